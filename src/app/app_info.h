@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace brenvik {
+
+inline constexpr std::string_view APP_TITLE = "Brenvik";
+inline constexpr std::string_view APP_VERSION = "2.00";
+
+// The built-in address of the program's news and support chat.
+inline constexpr std::string_view DEFAULT_TELEGRAM_URL = "https://t.me/brenvik_support";
+
+// The support chat address in force: BRENVIK_BOT_URL when it is set (even to nothing), else the default.
+std::string telegram_url();
+
+}  // namespace brenvik

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace brenvik {
+
+inline constexpr std::string_view APP_NAME = "Brenvik";
+inline constexpr std::array<std::string_view, 2> LANGUAGES = {"ru", "kk"};
+
+// One value for a placeholder: text, a whole number or a path, kept as the text that replaces it.
+struct TextValue {
+    TextValue(std::string_view s) : text(s) {}
+    TextValue(const char* s) : text(s) {}
+    TextValue(const std::string& s) : text(s) {}
+    TextValue(int n) : text(std::to_string(n)) {}
+    TextValue(long n) : text(std::to_string(n)) {}
+    TextValue(long long n) : text(std::to_string(n)) {}
+    TextValue(unsigned n) : text(std::to_string(n)) {}
+    TextValue(unsigned long n) : text(std::to_string(n)) {}
+    TextValue(unsigned long long n) : text(std::to_string(n)) {}
+    TextValue(const std::filesystem::path& p);
+    std::string text;
+};
+
+using TextValues = std::vector<std::pair<std::string, TextValue>>;
+
+// One language table: keys and texts in the order the catalogue lists them.
+using TextTable = std::vector<std::pair<std::string_view, std::string_view>>;
+
+// The translated text of `key` in `lang` (any other code reads Russian), with placeholders filled.
+// Without values the stored text comes back unchanged. A missing key or a placeholder without a
+// value throws std::out_of_range naming it.
+std::string t(std::string_view key, std::string_view lang, const TextValues& values = {});
+
+// The display name of a layout; unsupported numbers get the name of layout 1.
+std::string mode_name(int nup, std::string_view lang);
+
+// The language tables, in the order of LANGUAGES.
+const TextTable& text_table(std::string_view lang);
+
+}  // namespace brenvik
