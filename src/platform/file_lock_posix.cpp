@@ -1,0 +1,37 @@
+#include "platform/file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <cerrno>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace brenvik::platform {
+
+namespace {
+
+[[noreturn]] void throw_errno(const char* what, const fs::path& path, int code) {
+    throw fs::filesystem_error(what, path, std::error_code(code, std::generic_category()));
+}
+
+}  // namespace
+
+FileLock::FileLock(const fs::path& path) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) throw_errno("cannot open the lock file", path, errno);
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        int code = errno;
+        ::close(fd_);
+        throw_errno("cannot lock the file", path, code);
+    }
+}
+
+FileLock::~FileLock() {
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+}
+
+}  // namespace brenvik::platform
