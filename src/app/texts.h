@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,24 +25,35 @@ struct TextValue {
     TextValue(unsigned n) : text(std::to_string(n)) {}
     TextValue(unsigned long n) : text(std::to_string(n)) {}
     TextValue(unsigned long long n) : text(std::to_string(n)) {}
+    // The full path as UTF-8 text.
     TextValue(const std::filesystem::path& p);
     std::string text;
 };
 
 using TextValues = std::vector<std::pair<std::string, TextValue>>;
 
-// One language table: keys and texts in the order the catalogue lists them.
-using TextTable = std::vector<std::pair<std::string_view, std::string_view>>;
+// One language table: keys and texts in the order the catalogue lists them. The tables are
+// constants, usable at any time, also while other units are being initialised.
+using TextEntry = std::pair<std::string_view, std::string_view>;
+using TextTable = std::span<const TextEntry>;
+
+struct LanguageTexts {
+    std::string_view lang;
+    const TextTable* table;
+};
+
+// The language tables by code, in the order of LANGUAGES.
+extern const std::array<LanguageTexts, LANGUAGES.size()> TEXTS;
 
 // The translated text of `key` in `lang` (any other code reads Russian), with placeholders filled.
 // Without values the stored text comes back unchanged. A missing key or a placeholder without a
-// value throws std::out_of_range naming it.
+// value throws std::out_of_range naming it; values the text does not use are ignored.
 std::string t(std::string_view key, std::string_view lang, const TextValues& values = {});
 
 // The display name of a layout; unsupported numbers get the name of layout 1.
 std::string mode_name(int nup, std::string_view lang);
 
-// The language tables, in the order of LANGUAGES.
+// The table of `lang`; the Russian one for a code without a table of its own.
 const TextTable& text_table(std::string_view lang);
 
 }  // namespace brenvik
