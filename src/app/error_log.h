@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <exception>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace brenvik {
@@ -20,5 +22,13 @@ std::filesystem::path write_error_log(std::string_view title, std::exception_ptr
 
 // Cuts the log to its last max_bytes, starting at the first whole entry in them. Never throws.
 void trim_log_file(const std::filesystem::path& path, std::uintmax_t max_bytes = LOG_MAX_BYTES);
+
+// One entry as it is appended to the log, written at local time `when`: starts with the line end that
+// makes its empty first line, ends with the line end after its closing line; every line end is CR LF.
+std::string format_error_entry(std::string_view title, const std::exception_ptr& exc, std::string_view extra,
+                               const std::tm& when);
+
+// Turns every line end (LF, CR LF or a lone CR) into CR LF.
+std::string to_crlf(std::string_view text);
 
 }  // namespace brenvik
