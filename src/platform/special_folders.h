@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+
+namespace brenvik::platform {
+
+enum class SpecialFolder { desktop, programs };
+
+// The current user's folder as the system reports it (Programs: the Start menu's programs folder).
+// Throws std::runtime_error when the system has no such folder.
+std::filesystem::path special_folder(SpecialFolder which);
+
+}  // namespace brenvik::platform
