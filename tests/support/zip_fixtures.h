@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace brenvik::testutil {
+
+// One member of an archive made with libzip: a name ending in "/" is a folder.
+struct ZipMember {
+    std::string name;
+    std::string data;
+};
+
+// Writes a deflate-compressed archive with libzip, members in the given order; names are stored as
+// UTF-8 with the UTF-8 flag set where they are not plain ASCII.
+void make_zip(const std::filesystem::path& path, const std::vector<ZipMember>& members);
+
+// One member written byte by byte, for what libzip's writer will not produce: raw code page 437
+// names, duplicate names, chosen flags and methods, a wrong checksum. The data is stored as given.
+struct RawZipEntry {
+    RawZipEntry(std::string name, std::string content, std::uint16_t flag_bits = 0,
+                std::uint16_t method_id = 0, std::optional<std::uint32_t> checksum = {})
+        : name_bytes(std::move(name)),
+          data(std::move(content)),
+          flags(flag_bits),
+          method(method_id),
+          crc(checksum) {}
+
+    std::string name_bytes;
+    std::string data;
+    std::uint16_t flags = 0;           // general-purpose bits; 0x0800 marks a UTF-8 name, 0x0001 encryption
+    std::uint16_t method = 0;          // 0 = stored
+    std::optional<std::uint32_t> crc;  // the data's CRC-32 when not given
+};
+
+void make_raw_zip(const std::filesystem::path& path, const std::vector<RawZipEntry>& entries);
+
+// A valid PDF with `pages` empty A4 pages; `label` goes into the content, so different labels give
+// different bytes.
+std::string minimal_pdf(std::string_view label, int pages = 1);
+
+}  // namespace brenvik::testutil
