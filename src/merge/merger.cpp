@@ -1,0 +1,306 @@
+#include "merge/merger.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "merge/pdf_context.h"
+#include "merge/pdf_save.h"
+
+namespace brenvik {
+
+std::pair<int, int> get_grid(int nup) {
+    switch (nup) {
+        case 4:
+            return {2, 2};
+        case 6:
+            return {2, 3};
+        case 9:
+            return {3, 3};
+        default:
+            return {1, 1};
+    }
+}
+
+std::pair<double, double> cell_size(int nup) {
+    const auto [columns, rows] = get_grid(nup);
+    const double width = (A4_W - 2 * SHEET_MARGIN - SHEET_GAP * (columns - 1)) / columns;
+    const double height = (A4_H - 2 * SHEET_MARGIN - SHEET_GAP * (rows - 1)) / rows;
+    return {width, height};
+}
+
+std::vector<PageRef> collect_pages(const std::vector<std::filesystem::path>& pdf_files) {
+    PdfContext context;
+    fz_context* ctx = context.get();
+    std::vector<PageRef> pages;
+    for (const auto& file : pdf_files) {
+        const int count = count_pages(ctx, open_pdf(ctx, file).get());
+        for (int i = 0; i < count; ++i) pages.push_back({file, i});
+    }
+    return pages;
+}
+
+namespace {
+
+// ---- Layout 1: whole pages, annotations and links included ----
+
+// A link or annotation that points at a page of its own file holds that page object; copying it
+// as it stands would drag the source's whole page tree along. Before copying, such references
+// become page numbers (and the annotation's back-reference /P is dropped); after copying they
+// are turned into references to the copied pages.
+bool is_page_ref(fz_context* ctx, pdf_obj* obj) {
+    return pdf_is_indirect(ctx, obj) &&
+           pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Page));
+}
+
+pdf_obj* explicit_destination(fz_context* ctx, pdf_document* src, pdf_obj* dest) {
+    if (pdf_is_name(ctx, dest) || pdf_is_string(ctx, dest)) dest = pdf_lookup_dest(ctx, src, dest);
+    if (pdf_is_dict(ctx, dest)) dest = pdf_dict_get(ctx, dest, PDF_NAME(D));
+    return pdf_is_array(ctx, dest) ? dest : nullptr;
+}
+
+void number_destination(fz_context* ctx, pdf_document* src, pdf_obj* holder, pdf_obj* key) {
+    pdf_obj* dest = explicit_destination(ctx, src, pdf_dict_get(ctx, holder, key));
+    if (dest == nullptr || !is_page_ref(ctx, pdf_array_get(ctx, dest, 0))) return;
+    const int number = pdf_lookup_page_number(ctx, src, pdf_array_get(ctx, dest, 0));
+    pdf_obj* copy = pdf_copy_array(ctx, dest);
+    pdf_array_put_drop(ctx, copy, 0, pdf_new_int(ctx, number));
+    pdf_dict_put_drop(ctx, holder, key, copy);
+}
+
+void detach_annotation(fz_context* ctx, pdf_document* src, pdf_obj* annot) {
+    pdf_dict_del(ctx, annot, PDF_NAME(P));
+    pdf_obj* popup = pdf_dict_get(ctx, annot, PDF_NAME(Popup));
+    if (pdf_is_dict(ctx, popup)) pdf_dict_del(ctx, popup, PDF_NAME(P));
+    number_destination(ctx, src, annot, PDF_NAME(Dest));
+    pdf_obj* action = pdf_dict_get(ctx, annot, PDF_NAME(A));
+    if (pdf_name_eq(ctx, pdf_dict_get(ctx, action, PDF_NAME(S)), PDF_NAME(GoTo)))
+        number_destination(ctx, src, action, PDF_NAME(D));
+}
+
+void detach_annotations(fz_context* ctx, pdf_document* src, int count) {
+    for (int i = 0; i < count; ++i) {
+        pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, src, i), PDF_NAME(Annots));
+        for (int k = 0; k < pdf_array_len(ctx, annots); ++k)
+            detach_annotation(ctx, src, pdf_array_get(ctx, annots, k));
+    }
+}
+
+void link_destination(fz_context* ctx, pdf_document* dst, int first, int count, pdf_obj* holder,
+                      pdf_obj* key) {
+    pdf_obj* dest = pdf_dict_get(ctx, holder, key);
+    if (!pdf_is_array(ctx, dest) || !pdf_is_int(ctx, pdf_array_get(ctx, dest, 0))) return;
+    const int number = pdf_to_int(ctx, pdf_array_get(ctx, dest, 0));
+    if (number < 0 || number >= count) return;
+    pdf_array_put(ctx, dest, 0, pdf_lookup_page_obj(ctx, dst, first + number));
+}
+
+void attach_annotations(fz_context* ctx, pdf_document* dst, int first, int count) {
+    for (int i = 0; i < count; ++i) {
+        pdf_obj* page = pdf_lookup_page_obj(ctx, dst, first + i);
+        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        for (int k = 0; k < pdf_array_len(ctx, annots); ++k) {
+            pdf_obj* annot = pdf_array_get(ctx, annots, k);
+            pdf_dict_put(ctx, annot, PDF_NAME(P), page);
+            pdf_obj* popup = pdf_dict_get(ctx, annot, PDF_NAME(Popup));
+            if (pdf_is_dict(ctx, popup)) pdf_dict_put(ctx, popup, PDF_NAME(P), page);
+            link_destination(ctx, dst, first, count, annot, PDF_NAME(Dest));
+            pdf_obj* action = pdf_dict_get(ctx, annot, PDF_NAME(A));
+            if (pdf_name_eq(ctx, pdf_dict_get(ctx, action, PDF_NAME(S)), PDF_NAME(GoTo)))
+                link_destination(ctx, dst, first, count, action, PDF_NAME(D));
+        }
+    }
+}
+
+// Copies one page with its own (and inherited) boxes, rotation, resources and annotations.
+// Keys that tie a page to its old document (Parent, structure, thumbnails) stay behind.
+void copy_page(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, pdf_obj* src_page, Obj& page) {
+    static pdf_obj* const own_keys[] = {PDF_NAME(Contents), PDF_NAME(Annots), PDF_NAME(Group),
+                                        PDF_NAME(UserUnit), PDF_NAME(Metadata)};
+    static pdf_obj* const inherited_keys[] = {PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox),
+                                              PDF_NAME(BleedBox),  PDF_NAME(TrimBox),  PDF_NAME(ArtBox),
+                                              PDF_NAME(Rotate)};
+    page.reset(pdf_new_dict(ctx, dst, 12));
+    pdf_dict_put(ctx, page.get(), PDF_NAME(Type), PDF_NAME(Page));
+    for (pdf_obj* key : inherited_keys) {
+        pdf_obj* value = pdf_dict_get_inheritable(ctx, src_page, key);
+        if (value) pdf_dict_put_drop(ctx, page.get(), key, pdf_graft_mapped_object(ctx, map, value));
+    }
+    for (pdf_obj* key : own_keys) {
+        pdf_obj* value = pdf_dict_get(ctx, src_page, key);
+        if (value) pdf_dict_put_drop(ctx, page.get(), key, pdf_graft_mapped_object(ctx, map, value));
+    }
+}
+
+void append_document(fz_context* ctx, pdf_document* dst, pdf_document* src, int count) {
+    GraftMap map(nullptr, GraftMapDrop{ctx});
+    Obj page(nullptr, ObjDrop{ctx});
+    Obj ref(nullptr, ObjDrop{ctx});
+    int first = 0;
+    guarded(ctx, [&] {
+        first = pdf_count_pages(ctx, dst);
+        detach_annotations(ctx, src, count);
+        map.reset(pdf_new_graft_map(ctx, dst));
+    });
+    for (int i = 0; i < count; ++i) {
+        guarded(ctx, [&] {
+            copy_page(ctx, map.get(), dst, pdf_lookup_page_obj(ctx, src, i), page);
+            ref.reset(pdf_add_object(ctx, dst, page.get()));
+            pdf_insert_page(ctx, dst, -1, ref.get());
+        });
+    }
+    guarded(ctx, [&] { attach_annotations(ctx, dst, first, count); });
+}
+
+// ---- Layouts 4, 6, 9: pages drawn as form objects into the cells of A4 sheets ----
+
+struct Form {
+    Obj object;
+    fz_rect bounds;     // the visible page as a viewer shows it, in the library's top-down page space
+    fz_matrix to_view;  // from the page's own PDF space to that top-down space (rotation included)
+};
+
+// The page's content streams, decoded and joined; a page may split its content across several.
+void read_contents(fz_context* ctx, pdf_obj* contents, Buffer& joined, Buffer& part) {
+    joined.reset(fz_new_buffer(ctx, 4096));
+    if (pdf_is_stream(ctx, contents)) {
+        joined.reset(pdf_load_stream(ctx, contents));
+        return;
+    }
+    for (int i = 0; i < pdf_array_len(ctx, contents); ++i) {
+        part.reset(pdf_load_stream(ctx, pdf_array_get(ctx, contents, i)));
+        fz_append_buffer(ctx, joined.get(), part.get());
+        fz_append_byte(ctx, joined.get(), '\n');
+    }
+}
+
+// The form's bounding box is the page's crop box, so content outside it is clipped away.
+Form page_as_form(fz_context* ctx, pdf_document* dst, pdf_document* src, int index) {
+    Form form{Obj(nullptr, ObjDrop{ctx}), fz_empty_rect, fz_identity};
+    Buffer contents(nullptr, BufferDrop{ctx});
+    Buffer part(nullptr, BufferDrop{ctx});
+    GraftMap map(nullptr, GraftMapDrop{ctx});
+    Obj resources(nullptr, ObjDrop{ctx});
+    guarded(ctx, [&] {
+        pdf_obj* page = pdf_lookup_page_obj(ctx, src, index);
+        fz_rect crop;
+        pdf_page_obj_transform(ctx, page, &crop, &form.to_view);
+        form.bounds = fz_transform_rect(crop, form.to_view);
+        read_contents(ctx, pdf_dict_get(ctx, page, PDF_NAME(Contents)), contents, part);
+        map.reset(pdf_new_graft_map(ctx, dst));
+        pdf_obj* source_resources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+        resources.reset(source_resources ? pdf_graft_mapped_object(ctx, map.get(), source_resources)
+                                         : pdf_new_dict(ctx, dst, 0));
+        form.object.reset(pdf_new_xobject(ctx, dst, crop, fz_identity, resources.get(), contents.get()));
+    });
+    return form;
+}
+
+struct Cell {
+    double x, y, width, height;  // from the sheet's top-left corner, y downwards
+};
+
+Cell cell_at(int nup, int position) {
+    const auto [columns, rows] = get_grid(nup);
+    const auto [width, height] = cell_size(nup);
+    const int column = position % columns;
+    const int row = position / columns;
+    return {SHEET_MARGIN + column * (width + SHEET_GAP), SHEET_MARGIN + row * (height + SHEET_GAP), width,
+            height};
+}
+
+// Maps the form's space onto the sheet: upright as a viewer shows the page, scaled uniformly to
+// fit the cell and centred in it, then flipped into the sheet's bottom-up PDF space.
+fz_matrix placement(const Form& form, const Cell& cell) {
+    const double w = form.bounds.x1 - form.bounds.x0;
+    const double h = form.bounds.y1 - form.bounds.y0;
+    const double s = std::min(cell.width / w, cell.height / h);
+    const double dx = cell.x + (cell.width - w * s) / 2 - form.bounds.x0 * s;
+    const double dy = cell.y + (cell.height - h * s) / 2 - form.bounds.y0 * s;
+    const fz_matrix fit = fz_make_matrix(s, 0, 0, s, dx, dy);
+    const fz_matrix flip = fz_make_matrix(1, 0, 0, -1, 0, A4_H);
+    return fz_concat(fz_concat(form.to_view, fit), flip);
+}
+
+std::string draw_command(const fz_matrix& m, int number) {
+    char text[256];
+    std::snprintf(text, sizeof text, "q %.6f %.6f %.6f %.6f %.6f %.6f cm /P%d Do Q\n", m.a, m.b, m.c, m.d,
+                  m.e, m.f, number);
+    return text;
+}
+
+void add_sheet(fz_context* ctx, pdf_document* dst, const std::string& content,
+               const std::vector<Form>& forms) {
+    Obj resources(nullptr, ObjDrop{ctx});
+    Buffer buffer(nullptr, BufferDrop{ctx});
+    Obj page(nullptr, ObjDrop{ctx});
+    guarded(ctx, [&] {
+        resources.reset(pdf_new_dict(ctx, dst, 1));
+        pdf_obj* xobjects = pdf_dict_put_dict(ctx, resources.get(), PDF_NAME(XObject), 9);
+        for (size_t i = 0; i < forms.size(); ++i) {
+            char name[16];
+            fz_snprintf(name, sizeof name, "P%d", static_cast<int>(i));
+            pdf_dict_puts(ctx, xobjects, name, forms[i].object.get());
+        }
+        buffer.reset(fz_new_buffer_from_copied_data(
+            ctx, reinterpret_cast<const unsigned char*>(content.data()), content.size()));
+        page.reset(pdf_add_page(ctx, dst, fz_make_rect(0, 0, A4_W, A4_H), 0, resources.get(), buffer.get()));
+        pdf_insert_page(ctx, dst, -1, page.get());
+    });
+}
+
+void draw_sheet(fz_context* ctx, pdf_document* dst, const std::vector<PageRef>& group, int nup) {
+    std::vector<Form> forms;
+    std::string content;
+    for (const PageRef& ref : group) {
+        const Document src = open_pdf(ctx, ref.file);
+        forms.push_back(page_as_form(ctx, dst, src.get(), ref.index));
+        const int position = static_cast<int>(forms.size()) - 1;
+        content += draw_command(placement(forms.back(), cell_at(nup, position)), position);
+    }
+    add_sheet(ctx, dst, content, forms);
+}
+
+}  // namespace
+
+MergeOutcome merge_1up(const std::vector<std::filesystem::path>& pdf_files,
+                       const std::filesystem::path& output_path) {
+    PdfContext context;
+    fz_context* ctx = context.get();
+    const Document out = new_pdf(ctx);
+    int total = 0;
+    for (const auto& file : pdf_files) {
+        const Document src = open_pdf(ctx, file);
+        const int count = count_pages(ctx, src.get());
+        total += count;
+        append_document(ctx, out.get(), src.get(), count);
+    }
+    if (total > 0) save_merged(ctx, out.get(), output_path);
+    return {total, total};
+}
+
+MergeOutcome merge_nup(const std::vector<std::filesystem::path>& pdf_files,
+                       const std::filesystem::path& output_path, int nup) {
+    const auto [columns, rows] = get_grid(nup);
+    const size_t per_sheet = static_cast<size_t>(columns * rows);
+    const std::vector<PageRef> pages = collect_pages(pdf_files);
+    PdfContext context;
+    fz_context* ctx = context.get();
+    const Document out = new_pdf(ctx);
+    int sheets = 0;
+    for (size_t first = 0; first < pages.size(); first += per_sheet) {
+        const size_t last = std::min(pages.size(), first + per_sheet);
+        draw_sheet(ctx, out.get(), std::vector<PageRef>(pages.begin() + first, pages.begin() + last), nup);
+        ++sheets;
+    }
+    if (sheets > 0) save_merged(ctx, out.get(), output_path);
+    return {static_cast<int>(pages.size()), sheets};
+}
+
+MergeOutcome merge_selected(const std::vector<std::filesystem::path>& pdf_files,
+                            const std::filesystem::path& output_path, int nup) {
+    if (nup == 1) return merge_1up(pdf_files, output_path);
+    return merge_nup(pdf_files, output_path, nup);
+}
+
+}  // namespace brenvik

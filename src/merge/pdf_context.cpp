@@ -1,0 +1,80 @@
+#include "merge/pdf_context.h"
+
+#include <atomic>
+#include <chrono>
+#include <system_error>
+
+#include "platform/utf8_path.h"
+
+namespace brenvik {
+
+PdfContext::PdfContext() : ctx_(fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT)) {
+    if (ctx_ == nullptr) throw PdfError("cannot create MuPDF context");
+}
+
+PdfContext::~PdfContext() {
+    fz_drop_context(ctx_);
+}
+
+namespace detail {
+
+bool run_guarded(fz_context* ctx, void (*call)(void*), void* data, std::string& message) {
+    bool failed = false;
+    fz_try(ctx) {
+        call(data);
+    }
+    fz_catch(ctx) {
+        failed = true;
+        message = fz_caught_message(ctx);
+    }
+    return !failed;
+}
+
+}  // namespace detail
+
+Document open_pdf(fz_context* ctx, const std::filesystem::path& path) {
+    const std::string name = path_to_utf8(path);
+    pdf_document* doc = nullptr;
+    guarded(ctx, [&] { doc = pdf_open_document(ctx, name.c_str()); });
+    return Document(doc, DocumentDrop{ctx});
+}
+
+Document new_pdf(fz_context* ctx) {
+    pdf_document* doc = nullptr;
+    guarded(ctx, [&] { doc = pdf_create_document(ctx); });
+    return Document(doc, DocumentDrop{ctx});
+}
+
+int count_pages(fz_context* ctx, pdf_document* doc) {
+    int count = 0;
+    guarded(ctx, [&] { count = pdf_count_pages(ctx, doc); });
+    return count;
+}
+
+namespace {
+
+std::filesystem::path temporary_sibling(const std::filesystem::path& path) {
+    static std::atomic<unsigned> counter{0};
+    std::filesystem::path name = path.filename();
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    name += "." + std::to_string(stamp) + "-" + std::to_string(counter++) + ".tmp";
+    return path.parent_path() / name;
+}
+
+}  // namespace
+
+void save_pdf(fz_context* ctx, pdf_document* doc, const std::filesystem::path& path,
+              const pdf_write_options& options) {
+    const std::filesystem::path temporary = temporary_sibling(path);
+    const std::string name = path_to_utf8(temporary);
+    try {
+        guarded(ctx, [&] { pdf_save_document(ctx, doc, name.c_str(), &options); });
+        std::filesystem::rename(temporary, path);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw;
+    }
+}
+
+}  // namespace brenvik

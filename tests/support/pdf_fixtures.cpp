@@ -1,0 +1,277 @@
+#include "support/pdf_fixtures.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "merge/pdf_context.h"
+
+namespace brenvik::testutil {
+
+namespace {
+
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", value);
+    return text;
+}
+
+std::string page_content(const PageSpec& spec) {
+    std::string content;
+    if (spec.dark) content += "0 g 0 0 " + number(spec.width) + " " + number(spec.height) + " re f\n";
+    for (const Box& m : spec.marks)
+        content += "0 g " + number(m.x0) + " " + number(m.y0) + " " + number(m.width()) + " " +
+                   number(m.height()) + " re f\n";
+    if (!spec.label.empty())
+        content += "0 g BT /F1 12 Tf " + number(spec.width / 2 - 30) + " " + number(spec.height / 2) +
+                   " Td (" + spec.label + ") Tj ET\n";
+    return content;
+}
+
+// Parses one PDF object written in PDF syntax; runs inside guarded().
+pdf_obj* parse_object(fz_context* ctx, pdf_document* doc, const std::string& text) {
+    fz_stream* stream = fz_open_memory(ctx, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    pdf_lexbuf lexbuf;
+    pdf_lexbuf_init(ctx, &lexbuf, PDF_LEXBUF_SMALL);
+    pdf_obj* result = nullptr;
+    fz_try(ctx) {
+        result = pdf_parse_stm_obj(ctx, doc, stream, &lexbuf);
+    }
+    fz_always(ctx) {
+        pdf_lexbuf_fin(ctx, &lexbuf);
+        fz_drop_stream(ctx, stream);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+    return result;
+}
+
+void add_page(fz_context* ctx, pdf_document* doc, const PageSpec& spec) {
+    const std::string content = page_content(spec);
+    const std::string resources =
+        "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+    Obj res(nullptr, ObjDrop{ctx});
+    Buffer buffer(nullptr, BufferDrop{ctx});
+    Obj page(nullptr, ObjDrop{ctx});
+    guarded(ctx, [&] {
+        res.reset(parse_object(ctx, doc, resources));
+        buffer.reset(fz_new_buffer_from_copied_data(
+            ctx, reinterpret_cast<const unsigned char*>(content.data()), content.size()));
+        page.reset(pdf_add_page(ctx, doc, fz_make_rect(0, 0, spec.width, spec.height), spec.rotate, res.get(),
+                                buffer.get()));
+        if (spec.crop_box) {
+            const Box& c = *spec.crop_box;
+            pdf_dict_put_rect(ctx, page.get(), PDF_NAME(CropBox), fz_make_rect(c.x0, c.y0, c.x1, c.y1));
+        }
+        pdf_insert_page(ctx, doc, -1, page.get());
+    });
+}
+
+std::vector<std::string> annotation_texts(fz_context* ctx, pdf_document* doc, const PageSpec& spec) {
+    std::vector<std::string> texts;
+    if (spec.annotations) {
+        texts.push_back("<< /Type /Annot /Subtype /Square /Rect [40 40 140 140] /C [1 0 0] >>");
+        texts.push_back(
+            "<< /Type /Annot /Subtype /Link /Rect [40 160 140 200] /A << /S /URI /URI (https://example.com) "
+            ">> >>");
+    }
+    if (spec.link_to) {
+        int target = 0;
+        guarded(ctx, [&] { target = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, *spec.link_to)); });
+        texts.push_back("<< /Type /Annot /Subtype /Link /Rect [40 220 140 260] /Dest [" +
+                        std::to_string(target) + " 0 R /Fit] >>");
+    }
+    return texts;
+}
+
+void add_annotations(fz_context* ctx, pdf_document* doc, int index, const PageSpec& spec) {
+    const std::vector<std::string> texts = annotation_texts(ctx, doc, spec);
+    if (texts.empty()) return;
+    Obj annot(nullptr, ObjDrop{ctx});
+    guarded(ctx, [&] {
+        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
+        pdf_obj* annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 2);
+        for (const std::string& text : texts) {
+            annot.reset(pdf_add_object_drop(ctx, doc, parse_object(ctx, doc, text)));
+            pdf_dict_put(ctx, annot.get(), PDF_NAME(P), page);
+            pdf_array_push(ctx, annots, annot.get());
+        }
+    });
+}
+
+struct Opened {
+    PdfContext context;
+    Document doc;
+    explicit Opened(const std::filesystem::path& path) : doc(open_pdf(context.get(), path)) {}
+    fz_context* ctx() const { return context.get(); }
+    fz_document* fz() const { return reinterpret_cast<fz_document*>(doc.get()); }
+};
+
+Box to_box(fz_rect r) {
+    return {r.x0, r.y0, r.x1, r.y1};
+}
+
+}  // namespace
+
+void make_pdf(const std::filesystem::path& path, const std::vector<PageSpec>& pages) {
+    PdfContext context;
+    fz_context* ctx = context.get();
+    const Document doc = new_pdf(ctx);
+    for (const PageSpec& spec : pages) add_page(ctx, doc.get(), spec);
+    for (size_t i = 0; i < pages.size(); ++i) add_annotations(ctx, doc.get(), static_cast<int>(i), pages[i]);
+    save_pdf(ctx, doc.get(), path, pdf_default_write_options);
+}
+
+void make_labelled_pdf(const std::filesystem::path& path, const std::string& prefix, int count) {
+    std::vector<PageSpec> pages(count);
+    for (int i = 0; i < count; ++i) pages[i].label = "<" + prefix + "-" + std::to_string(i + 1) + ">";
+    make_pdf(path, pages);
+}
+
+int count_pdf_pages(const std::filesystem::path& path) {
+    Opened pdf(path);
+    return count_pages(pdf.ctx(), pdf.doc.get());
+}
+
+PageFacts page_facts(const std::filesystem::path& path, int index) {
+    Opened pdf(path);
+    fz_context* ctx = pdf.ctx();
+    pdf_document* doc = pdf.doc.get();
+    PageFacts facts;
+    std::vector<std::string> types;
+    guarded(ctx, [&] {
+        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
+        facts.media_box = to_box(pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox))));
+        pdf_obj* crop = pdf_dict_get_inheritable(ctx, page, PDF_NAME(CropBox));
+        facts.crop_box = crop ? to_box(pdf_to_rect(ctx, crop)) : facts.media_box;
+        facts.rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate)));
+    });
+    int count = 0;
+    guarded(ctx, [&] {
+        count = pdf_array_len(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, index), PDF_NAME(Annots)));
+    });
+    for (int k = 0; k < count; ++k) {
+        const char* subtype = nullptr;
+        int target = -2;
+        guarded(ctx, [&] {
+            pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, index), PDF_NAME(Annots));
+            pdf_obj* annot = pdf_array_get(ctx, annots, k);
+            subtype = pdf_to_name(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)));
+            pdf_obj* dest = pdf_dict_get(ctx, annot, PDF_NAME(Dest));
+            if (pdf_is_array(ctx, dest))
+                target = pdf_lookup_page_number(ctx, doc, pdf_array_get(ctx, dest, 0));
+        });
+        facts.annotation_types.push_back(subtype);
+        if (target != -2) facts.link_targets.push_back(target);
+    }
+    return facts;
+}
+
+std::string page_text(const std::filesystem::path& path, int index) {
+    Opened pdf(path);
+    fz_context* ctx = pdf.ctx();
+    std::string text;
+    fz_page* page = nullptr;
+    fz_stext_page* stext = nullptr;
+    fz_buffer* buffer = nullptr;
+    guarded(ctx, [&] {
+        page = fz_load_page(ctx, pdf.fz(), index);
+        stext = fz_new_stext_page_from_page(ctx, page, nullptr);
+        buffer = fz_new_buffer_from_stext_page(ctx, stext);
+    });
+    unsigned char* data = nullptr;
+    const size_t size = fz_buffer_storage(ctx, buffer, &data);
+    text.assign(reinterpret_cast<const char*>(data), size);
+    fz_drop_buffer(ctx, buffer);
+    fz_drop_stext_page(ctx, stext);
+    fz_drop_page(ctx, page);
+    return text;
+}
+
+std::optional<Box> find_text(const std::filesystem::path& path, int index, const std::string& needle) {
+    Opened pdf(path);
+    fz_context* ctx = pdf.ctx();
+    fz_page* page = nullptr;
+    fz_stext_page* stext = nullptr;
+    fz_quad hit;
+    int hits = 0;
+    guarded(ctx, [&] {
+        page = fz_load_page(ctx, pdf.fz(), index);
+        stext = fz_new_stext_page_from_page(ctx, page, nullptr);
+        hits = fz_search_stext_page(ctx, stext, needle.c_str(), nullptr, &hit, 1);
+    });
+    fz_drop_stext_page(ctx, stext);
+    fz_drop_page(ctx, page);
+    if (hits == 0) return std::nullopt;
+    return to_box(fz_rect_from_quad(hit));
+}
+
+Raster render_page(const std::filesystem::path& path, int index, double zoom) {
+    Opened pdf(path);
+    fz_context* ctx = pdf.ctx();
+    fz_pixmap* pixmap = nullptr;
+    guarded(ctx, [&] {
+        pixmap = fz_new_pixmap_from_page_number(ctx, pdf.fz(), index, fz_scale(zoom, zoom),
+                                                fz_device_gray(ctx), 0);
+    });
+    Raster raster;
+    raster.width = fz_pixmap_width(ctx, pixmap);
+    raster.height = fz_pixmap_height(ctx, pixmap);
+    const unsigned char* samples = fz_pixmap_samples(ctx, pixmap);
+    const int stride = static_cast<int>(fz_pixmap_stride(ctx, pixmap));
+    for (int y = 0; y < raster.height; ++y)
+        raster.pixels.insert(raster.pixels.end(), samples + y * stride, samples + y * stride + raster.width);
+    fz_drop_pixmap(ctx, pixmap);
+    return raster;
+}
+
+std::optional<Box> dark_bounds(const std::filesystem::path& path, int index, double zoom,
+                               std::optional<Box> area) {
+    const Raster r = render_page(path, index, zoom);
+    const Box a = area.value_or(Box{0, 0, r.width / zoom, r.height / zoom});
+    int x0 = r.width, y0 = r.height, x1 = -1, y1 = -1;
+    for (int y = std::max(0, int(a.y0 * zoom)); y < std::min(r.height, int(a.y1 * zoom + 1)); ++y) {
+        for (int x = std::max(0, int(a.x0 * zoom)); x < std::min(r.width, int(a.x1 * zoom + 1)); ++x) {
+            if (r.pixels[size_t(y) * r.width + x] >= 128) continue;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    }
+    if (x1 < 0) return std::nullopt;
+    return Box{x0 / zoom, y0 / zoom, (x1 + 1) / zoom, (y1 + 1) / zoom};
+}
+
+namespace {
+
+void collect_warning(void* user, const char* message) {
+    static_cast<std::vector<std::string>*>(user)->push_back(message);
+}
+
+}  // namespace
+
+std::string pdf_problem(const std::filesystem::path& path, std::vector<std::string>* warnings) {
+    PdfContext context;
+    fz_context* ctx = context.get();
+    std::vector<std::string> seen;
+    fz_set_warning_callback(ctx, collect_warning, &seen);
+    std::string problem;
+    try {
+        const Document doc = open_pdf(ctx, path);
+        fz_document* fz = reinterpret_cast<fz_document*>(doc.get());
+        const int count = count_pages(ctx, doc.get());
+        for (int i = 0; i < count; ++i) {
+            fz_pixmap* pixmap = nullptr;
+            guarded(ctx, [&] {
+                pixmap =
+                    fz_new_pixmap_from_page_number(ctx, fz, i, fz_scale(0.25, 0.25), fz_device_gray(ctx), 0);
+            });
+            fz_drop_pixmap(ctx, pixmap);
+        }
+    } catch (const PdfError& e) {
+        problem = e.what();
+    }
+    fz_flush_warnings(ctx);
+    if (warnings) warnings->insert(warnings->end(), seen.begin(), seen.end());
+    return problem;
+}
+
+}  // namespace brenvik::testutil

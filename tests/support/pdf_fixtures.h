@@ -1,0 +1,74 @@
+#pragma once
+
+// Small PDFs made at test time, and ways to look into PDFs the program wrote, all through MuPDF.
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brenvik::testutil {
+
+// A4 in points (210 x 297 mm).
+inline constexpr double A4_PORTRAIT_W = 595.275590551;
+inline constexpr double A4_PORTRAIT_H = 841.88976378;
+
+// A rectangle in points: x0,y0 lower-left and x1,y1 upper-right in a page's own PDF space, or
+// x0,y0 top-left and x1,y1 bottom-right where a page is seen as a viewer shows it.
+struct Box {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double width() const { return x1 - x0; }
+    double height() const { return y1 - y0; }
+};
+
+struct PageSpec {
+    double width = A4_PORTRAIT_W;
+    double height = A4_PORTRAIT_H;
+    int rotate = 0;
+    std::optional<Box> crop_box;
+    bool dark = false;           // the whole media box filled black
+    std::vector<Box> marks;      // black rectangles, in the page's PDF space
+    std::string label;           // text written near the middle of the page (Helvetica)
+    bool annotations = false;    // a square annotation and a web link
+    std::optional<int> link_to;  // a link annotation to this page (0-based) of the same file
+};
+
+// Writes a PDF with the given pages (none gives a document without pages).
+void make_pdf(const std::filesystem::path& path, const std::vector<PageSpec>& pages);
+
+// Convenience: `count` A4 portrait pages labelled "<prefix-1>", "<prefix-2>", ...
+void make_labelled_pdf(const std::filesystem::path& path, const std::string& prefix, int count);
+
+int count_pdf_pages(const std::filesystem::path& path);
+
+struct PageFacts {
+    Box media_box;
+    Box crop_box;
+    int rotate = 0;
+    std::vector<std::string> annotation_types;  // /Subtype of each entry of /Annots
+    std::vector<int> link_targets;              // page numbers that GoTo links of the page point at
+};
+PageFacts page_facts(const std::filesystem::path& path, int index);
+
+// Text of a page, and where a piece of text appears (top-down, as a viewer shows the page).
+std::string page_text(const std::filesystem::path& path, int index);
+std::optional<Box> find_text(const std::filesystem::path& path, int index, const std::string& needle);
+
+// Renders a page in grey at `zoom` pixels per point and returns the bounds (in points, top-down)
+// of the pixels darker than mid-grey inside `area` (the whole page when not given).
+std::optional<Box> dark_bounds(const std::filesystem::path& path, int index, double zoom,
+                               std::optional<Box> area = std::nullopt);
+
+// Greyscale rendering of a page (one byte per pixel, rows top-down).
+struct Raster {
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+};
+Raster render_page(const std::filesystem::path& path, int index, double zoom);
+
+// The message MuPDF gives when it opens the file and loads and draws every page; empty when all
+// of that succeeds. Warnings emitted on the way are appended to `warnings` when given.
+std::string pdf_problem(const std::filesystem::path& path, std::vector<std::string>* warnings = nullptr);
+
+}  // namespace brenvik::testutil
