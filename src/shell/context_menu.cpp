@@ -1,0 +1,181 @@
+#include "shell/context_menu.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include "app/app_info.h"
+#include "app/settings.h"
+#include "app/texts.h"
+#include "merge/merger.h"
+#include "merge/unicode_text.h"
+#include "platform/app_path.h"
+#include "platform/utf8_path.h"
+
+namespace brenvik {
+namespace {
+
+std::string menu_key(std::string_view root) {
+    return std::string(root) + std::string(MENU_KEY);
+}
+
+// "01_1up", "02_4up", … and "05_help" after the last layout.
+std::string item_key(size_t position, std::string_view suffix) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%02zu", position + 1);
+    return std::string(number) + "_" + std::string(suffix);
+}
+
+std::string quoted(const std::filesystem::path& path) {
+    return "\"" + path_to_utf8(path) + "\"";
+}
+
+std::string menu_item_text(std::string_view lang) {
+    return t("menu_root", lang, {{"app", APP_TITLE}});
+}
+
+bool file_exists(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+// The language for the mode's own messages; a settings folder that cannot be made still leaves the system's.
+std::string mode_language() {
+    try {
+        return current_language();
+    } catch (const std::exception&) {
+        return system_language();
+    }
+}
+
+}  // namespace
+
+std::filesystem::path menu_executable() {
+    return platform::app_dir() / (std::string(APP_TITLE) + ".exe");
+}
+
+void _set_reg_value(platform::Registry& root_key, std::string_view subkey, std::string_view name,
+                    std::string_view value) {
+    root_key.set_string(subkey, name, value);
+}
+
+void _set_reg_default(platform::Registry& root_key, std::string_view subkey, std::string_view value) {
+    root_key.set_string(subkey, "", value);
+}
+
+void _delete_reg_tree(platform::Registry& root_key, std::string_view subkey) {
+    try {
+        if (!root_key.can_open(subkey)) return;
+        size_t index = 0;
+        while (std::optional<std::string> name = root_key.subkey_at(subkey, index)) {
+            _delete_reg_tree(root_key, std::string(subkey) + "\\" + *name);
+            // A subkey that stayed is still at this index; step past it so the walk ends.
+            if (root_key.subkey_at(subkey, index) == name) ++index;
+        }
+        root_key.delete_key(subkey);
+    } catch (const std::exception&) {
+        // Removal is best effort: what could not be removed stays.
+    }
+}
+
+void set_menu(platform::Registry& registry, std::string_view root_path, const std::filesystem::path& exe_path,
+              const std::filesystem::path& help_path, std::string_view lang) {
+    std::string key = menu_key(root_path);
+    _set_reg_value(registry, key, "MUIVerb", menu_item_text(lang));
+    _set_reg_value(registry, key, "SubCommands", "");
+    _set_reg_value(registry, key, "Icon", quoted(exe_path));
+    for (size_t i = 0; i < SUPPORTED_NUP.size(); ++i) {
+        int nup = SUPPORTED_NUP[i];
+        std::string item = key + "\\shell\\" + item_key(i, std::to_string(nup) + "up");
+        _set_reg_value(registry, item, "MUIVerb", mode_name(nup, lang));
+        _set_reg_default(registry, item + "\\command", quoted(exe_path) + " \"%1\" " + std::to_string(nup));
+    }
+    std::string help = key + "\\shell\\" + item_key(SUPPORTED_NUP.size(), "help");
+    _set_reg_value(registry, help, "MUIVerb", t("menu_help", lang, {{"app", APP_TITLE}}));
+    _set_reg_default(registry, help + "\\command", "cmd.exe /c start \"\" " + quoted(help_path));
+}
+
+void install_context_menu_silent(platform::Registry& registry) {
+    if (!registry.available()) throw std::runtime_error(std::string(MENU_WINDOWS_ONLY));
+    std::filesystem::path folder = platform::app_dir();
+    std::filesystem::path exe_path = menu_executable();
+    std::filesystem::path help_path = help_file();
+    std::string lang = current_language();
+    if (!file_exists(exe_path))
+        throw std::runtime_error(t("exe_not_found", lang, {{"name", APP_TITLE}, {"folder", folder}}));
+    for (std::string_view root : MENU_ROOTS) {
+        _delete_reg_tree(registry, menu_key(root));
+        set_menu(registry, root, exe_path, help_path, lang);
+    }
+}
+
+void uninstall_context_menu_silent(platform::Registry& registry) {
+    if (!registry.available()) return;
+    for (std::string_view root : MENU_ROOTS) _delete_reg_tree(registry, menu_key(root));
+}
+
+std::string context_menu_command(platform::Registry& registry) {
+    if (!registry.available()) return {};
+    try {
+        std::string key =
+            menu_key(MENU_ROOTS[1]) + "\\shell\\" + item_key(0, std::to_string(SUPPORTED_NUP[0]) + "up");
+        return registry.read_string(key + "\\command", "").value_or("");
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+bool context_menu_installed(platform::Registry& registry) {
+    try {
+        std::string command = context_menu_command(registry);
+        if (command.empty()) return false;
+        return casefold(command).find(casefold(path_to_utf8(menu_executable()))) != std::string::npos;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+int run_install_mode(Dialogs& dialogs, platform::Registry& registry) {
+    std::string lang = mode_language();
+    try {
+        install_context_menu_silent(registry);
+        if (dialogs.ask_yes_no(t("menu_installed", lang, {{"item", menu_item_text(lang)}}))) {
+            // Only the copy right beside the running executable, as a freshly unpacked folder has it.
+            std::filesystem::path beside = platform::executable_path().parent_path() / "Instruction.html";
+            if (file_exists(beside)) dialogs.open_path(std::filesystem::absolute(beside));
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        dialogs.show_error(t("menu_install_failed", lang, {{"error", e.what()}}));
+        return 1;
+    }
+}
+
+int run_uninstall_mode(Dialogs& dialogs, platform::Registry& registry) {
+    std::string lang = mode_language();
+    try {
+        uninstall_context_menu_silent(registry);
+        dialogs.show_info(t("menu_removed", lang, {{"item", menu_item_text(lang)}}));
+        return 0;
+    } catch (const std::exception& e) {
+        dialogs.show_error(t("menu_remove_failed", lang, {{"error", e.what()}}));
+        return 1;
+    }
+}
+
+std::filesystem::path help_file() {
+    return platform::app_dir() / "help" / "Instruction.html";
+}
+
+void open_help(Dialogs& dialogs) {
+    try {
+        std::filesystem::path path = help_file();
+        if (file_exists(path))
+            dialogs.open_path(std::filesystem::absolute(path));
+        else
+            dialogs.open_url(telegram_url());
+    } catch (const std::exception&) {
+        // Opening is best effort.
+    }
+}
+
+}  // namespace brenvik

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "app/dialogs.h"
+#include "platform/registry.h"
+
+namespace brenvik {
+
+// The two class keys below HKEY_CURRENT_USER that carry the menu: Windows' own ZIP folders and the
+// .zip extension whatever program it is associated with.
+inline constexpr std::array<std::string_view, 2> MENU_ROOTS = {
+    "Software\\Classes\\CompressedFolder",
+    "Software\\Classes\\SystemFileAssociations\\.zip",
+};
+inline constexpr std::string_view MENU_KEY = "\\shell\\MergeBrenvik";
+
+// The refusal where there is no registry; a fixed text, not translated.
+inline constexpr std::string_view MENU_WINDOWS_ONLY = "Установка меню поддерживается только в Windows.";
+
+// Brenvik.exe in the program folder: what the menu starts, whatever the running file is called.
+std::filesystem::path menu_executable();
+
+// Writes the menu below both roots in the current language, replacing any earlier one.
+// Throws with a message for the user; the first refused write ends it.
+void install_context_menu_silent(platform::Registry& registry = platform::system_registry());
+
+// Writes the keys and values of the menu below one root.
+void set_menu(platform::Registry& registry, std::string_view root_path, const std::filesystem::path& exe_path,
+              const std::filesystem::path& help_path, std::string_view lang);
+
+// Removes both menu trees; reports nothing.
+void uninstall_context_menu_silent(platform::Registry& registry = platform::system_registry());
+
+// The command of the first layout item below the .zip root; empty when there is none.
+std::string context_menu_command(platform::Registry& registry = platform::system_registry());
+
+// Whether the menu starts this program folder's Brenvik.exe. Never throws.
+bool context_menu_installed(platform::Registry& registry = platform::system_registry());
+
+// The --install and --uninstall modes: register or remove the menu and tell the user. Exit status 0 or 1.
+int run_install_mode(Dialogs& dialogs, platform::Registry& registry = platform::system_registry());
+int run_uninstall_mode(Dialogs& dialogs, platform::Registry& registry = platform::system_registry());
+
+// help\Instruction.html in the program folder; the path is returned whether the file exists or not.
+std::filesystem::path help_file();
+
+// Opens the instruction, or the support chat when the instruction is missing. Reports nothing.
+void open_help(Dialogs& dialogs);
+
+// Registry writes below HKEY_CURRENT_USER that create missing keys; they throw what the registry reports.
+void _set_reg_value(platform::Registry& root_key, std::string_view subkey, std::string_view name,
+                    std::string_view value);
+void _set_reg_default(platform::Registry& root_key, std::string_view subkey, std::string_view value);
+
+// Removes a key with everything below it, depth first, as far as the registry allows. Reports nothing.
+void _delete_reg_tree(platform::Registry& root_key, std::string_view subkey);
+
+}  // namespace brenvik
