@@ -1,0 +1,81 @@
+#include "platform/file_lock.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using namespace brenvik;
+
+namespace {
+
+// Read, wait a moment, write back one more: without exclusion the processes overwrite each other.
+void count_up(const fs::path& lock_path, const fs::path& counter, int times) {
+    for (int i = 0; i < times; ++i) {
+        platform::FileLock lock(lock_path);
+        int value = std::stoi(testutil::read_file(counter));
+        usleep(200);
+        testutil::write_file(counter, std::to_string(value + 1));
+    }
+}
+
+}  // namespace
+
+TEST(FileLock, KeepsProcessesOutOfEachOther) {
+    testutil::TempDir dir;
+    testutil::write_file(dir / "counter", "0");
+    const int processes = 4, times = 50;
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        pid_t pid = fork();
+        ASSERT_NE(pid, -1);
+        if (pid == 0) {
+            try {
+                count_up(dir / "the.lock", dir / "counter", times);
+                _exit(0);
+            } catch (...) {
+                _exit(1);
+            }
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(testutil::read_file(dir / "counter"), std::to_string(processes * times));
+    EXPECT_TRUE(fs::is_regular_file(dir / "the.lock"));
+}
+
+TEST(FileLock, ASecondLockInTheSameProcessWaitsForTheFirst) {
+    testutil::TempDir dir;
+    std::atomic<bool> second_held{false};
+    std::thread other;
+    {
+        platform::FileLock first(dir / "the.lock");
+        other = std::thread([&] {
+            platform::FileLock second(dir / "the.lock");
+            second_held = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(second_held);
+    }
+    other.join();
+    EXPECT_TRUE(second_held);
+}
+
+TEST(FileLock, FailsWhereNoFileCanBeCreated) {
+    testutil::TempDir dir;
+    testutil::write_file(dir / "plain", "x");
+    EXPECT_THROW(platform::FileLock(dir / "plain" / "the.lock"), fs::filesystem_error);
+    fs::create_directory(dir / "folder.lock");
+    EXPECT_THROW(platform::FileLock(dir / "folder.lock"), fs::filesystem_error);
+}
