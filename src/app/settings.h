@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,17 +17,25 @@ inline constexpr std::string_view FILE_NAME = "settings.json";
 // The per-user data folder (…/Brenvik), created when missing.
 std::filesystem::path data_dir();
 
+// The saved language when it is exactly one of LANGUAGES, else nothing.
 std::optional<std::string> read_language(const std::filesystem::path& folder);
+// Saves a code of LANGUAGES; any other code throws std::invalid_argument before the file is touched.
 void write_language(const std::filesystem::path& folder, std::string_view lang);
+// Whether the member holds a true value: anything but false, null, 0, "", [] and {}.
 bool read_flag(const std::filesystem::path& folder, std::string_view name);
 void write_flag(const std::filesystem::path& folder, std::string_view name, bool value);
 
 // "kk" when the Windows interface language is Kazakh, otherwise "ru".
 std::string system_language();
+// The language code a Windows language identifier stands for: "kk" for Kazakh, "ru" for the rest.
+std::string language_of_ui_id(std::uint32_t language_id);
 // The saved language, else the system's. Reads the settings file at every call.
 std::string current_language();
 
+// The settings object; missing, unreadable or malformed files read as the empty object.
 nlohmann::ordered_json _read_all(const std::filesystem::path& folder);
+// Writes through a temporary file and one replace step; failures reach the caller with the
+// system's message and leave the old file as it was.
 void _write_all(const std::filesystem::path& folder, const nlohmann::ordered_json& object);
 
 }  // namespace brenvik
