@@ -1,0 +1,103 @@
+#include "app/startup.h"
+
+#include <mupdf/fitz.h>
+
+#include <cctype>
+#include <charconv>
+
+#include "app/settings.h"
+#include "app/texts.h"
+#include "platform/utf8_path.h"
+
+namespace brenvik {
+namespace {
+
+std::string lower_ascii(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return result;
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string failure_message(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown failure";
+    }
+}
+
+}  // namespace
+
+std::string pdf_library_problem() {
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
+    if (!ctx) return "ERROR: MuPDF could not be started: no memory for its context";
+    fz_drop_context(ctx);
+    return {};
+}
+
+int parse_layout(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front()))) return 1;
+    long long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return 1;
+    // Any integer that is no layout becomes layout 1 in the job; keep huge ones out of int's range there too.
+    if (value > 1'000'000) return 1;
+    return static_cast<int>(negative ? -value : value);
+}
+
+int run_program(const std::vector<std::string>& args, RunSteps& steps) {
+    if (!args.empty()) {
+        const std::string first = lower_ascii(args[0]);
+        if (first == "--install") return steps.install_mode();
+        if (first == "--uninstall") return steps.uninstall_mode();
+    }
+    return run_main(args, steps);
+}
+
+int run_main(const std::vector<std::string>& args, RunSteps& steps) {
+    steps.first_run_language_prompt();
+    steps.workplace_check(current_language());
+    if (args.empty()) {
+        run_interactive_start(steps);
+        return EXIT_OK;
+    }
+    const int nup = args.size() > 1 ? parse_layout(args[1]) : 1;
+    return merge_run(args[0], nup, steps) ? EXIT_OK : EXIT_FAILED;
+}
+
+bool merge_run(const std::string& zip_argument, int nup, RunSteps& steps) {
+    try {
+        MergeResult result = steps.process_zip_with_wait(utf8_to_path(zip_argument), nup);
+        steps.show_done(result);
+        return true;
+    } catch (...) {
+        const std::string extra = "ZIP: " + zip_argument + "\nNUP: " + std::to_string(nup);
+        steps.show_error_dialog(t("error_pdf_failed", current_language()),
+                                failure_message(std::current_exception()), std::current_exception(), extra);
+        return false;
+    }
+}
+
+void run_interactive_start(RunSteps& steps) {
+    std::optional<std::filesystem::path> zip_path =
+        steps.dialogs().choose_file(t("choose_zip", current_language()), "ZIP archives", "*.zip");
+    if (!zip_path) return;
+    std::optional<int> nup = steps.simple_choice();
+    if (!nup) return;
+    merge_run(path_to_utf8(*zip_path), *nup, steps);
+}
+
+}  // namespace brenvik
