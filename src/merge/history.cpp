@@ -1,0 +1,311 @@
+#include "merge/history.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+#include <openssl/evp.h>
+
+#include "merge/csv.h"
+#include "merge/history_datetime.h"
+#include "merge/local_clock.h"
+#include "merge/unicode_text.h"
+#include "platform/app_path.h"
+#include "platform/file_lock.h"
+#include "platform/utf8_path.h"
+
+namespace fs = std::filesystem;
+
+namespace brenvik {
+
+namespace {
+
+constexpr char SEPARATOR = ';';
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+const char* const TMP_NAME = "waybill_history.tmp";
+const char* const LOCK_NAME = "waybill_history.lock";
+
+std::function<LocalDateTime()>& clock_override() {
+    static std::function<LocalDateTime()> clock;
+    return clock;
+}
+
+std::error_code last_error() {
+    int code = errno;
+    return code != 0 ? std::error_code(code, std::generic_category())
+                     : std::make_error_code(std::errc::io_error);
+}
+
+std::string read_bytes(const fs::path& path) {
+    if (fs::is_directory(path)) {
+        throw fs::filesystem_error("cannot read the file", path,
+                                   std::make_error_code(std::errc::is_a_directory));
+    }
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw fs::filesystem_error("cannot open the file", path, last_error());
+    std::string data;
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        data.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) throw fs::filesystem_error("cannot read the file", path, last_error());
+    return data;
+}
+
+void write_bytes(const fs::path& path, std::string_view data) {
+    errno = 0;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw fs::filesystem_error("cannot create the file", path, last_error());
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    out.close();
+    if (!out) throw fs::filesystem_error("cannot write the file", path, last_error());
+}
+
+void remove_quietly(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
+std::string sha256_hex(std::string_view data) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
+        throw std::runtime_error("SHA-256 failed");
+    }
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) {
+        hex += HEX[digest[i] >> 4];
+        hex += HEX[digest[i] & 0x0F];
+    }
+    return hex;
+}
+
+// The last component of a Windows or POSIX path given as text; a drive prefix such as C: is dropped.
+std::string_view last_component(std::string_view name) {
+    std::size_t slash = name.find_last_of("\\/");
+    if (slash != std::string_view::npos) return name.substr(slash + 1);
+    bool drive = name.size() >= 2 && name[1] == ':' &&
+                 ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+    return drive ? name.substr(2) : name;
+}
+
+// A decimal integer with blanks around it and an optional sign; 0 for anything else.
+int parse_layout(std::string_view field) {
+    std::string_view text = trim_space(field);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() == '+') return 0;
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc{} && end == text.data() + text.size() ? value : 0;
+}
+
+bool is_header(std::string_view name) {
+    std::string folded = casefold(name);
+    return folded == "имя pdf" || folded == "file_name" || folded == "filename";
+}
+
+bool merge_record(const CsvRecord& record, WaybillHistory& history) {
+    if (record.size() < 2) return false;
+    std::string_view name = trim_space(record[0]);
+    if (is_header(name)) return false;
+    std::optional<LocalDateTime> time = parse_history_datetime(record[1]);
+    if (name.empty() || !time) return false;
+    std::string key(record.size() > 2 ? trim_space(record[2]) : std::string_view{});
+    if (key.empty()) key = normalize_waybill_name(name);
+    int nup = record.size() > 3 ? parse_layout(record[3]) : 0;
+    const HistoryEntry* existing = history.find(key);
+    if (existing != nullptr && *time <= existing->processed_at) return false;
+    history.set(key, HistoryEntry{std::string(last_component(name)), *time, nup});
+    return true;
+}
+
+// Newest first; at equal times by case-folded name, descending; otherwise in map order.
+std::vector<const WaybillHistory::value_type*> sorted_for_file(const WaybillHistory& history) {
+    struct Row {
+        const WaybillHistory::value_type* item;
+        std::string folded;
+    };
+    std::vector<Row> rows;
+    for (const auto& item : history) rows.push_back({&item, casefold(item.second.file_name)});
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        const auto& ta = a.item->second.processed_at;
+        const auto& tb = b.item->second.processed_at;
+        return ta != tb ? ta > tb : a.folded > b.folded;
+    });
+    std::vector<const WaybillHistory::value_type*> sorted;
+    for (const Row& row : rows) sorted.push_back(row.item);
+    return sorted;
+}
+
+std::string history_text(const WaybillHistory& history) {
+    std::string text(BOM);
+    text += format_csv_record({"Имя PDF", "Дата и время обработки", "Признак", "Раскладка"}, SEPARATOR);
+    for (const auto* item : sorted_for_file(history)) {
+        const HistoryEntry& entry = item->second;
+        std::string nup = entry.nup != 0 ? std::to_string(entry.nup) : "";
+        text += format_csv_record(
+            {entry.file_name, format_history_datetime(entry.processed_at), item->first, nup}, SEPARATOR);
+    }
+    return text;
+}
+
+// Keeps a history file that could not be read beside it under a name of its own, so that the empty
+// history saved in its place does not destroy it. Best effort: the load goes on either way.
+void set_aside_unreadable(const fs::path& csv) {
+    std::string stamp = format_history_datetime(history_now());  // dd.mm.yyyy hh:mm:ss
+    std::string compact = stamp.substr(6, 4) + stamp.substr(3, 2) + stamp.substr(0, 2) + "-" +
+                          stamp.substr(11, 2) + stamp.substr(14, 2) + stamp.substr(17, 2);
+    std::string base = "waybill_history.unreadable-" + compact;
+    std::error_code ec;
+    for (int n = 1; n < 1000; ++n) {
+        fs::path target = csv.parent_path() / (base + (n > 1 ? "-" + std::to_string(n) : "") + ".csv");
+        if (fs::exists(fs::symlink_status(target, ec))) continue;
+        fs::rename(csv, target, ec);
+        return;
+    }
+}
+
+// Keeps a second process of the program out while this one reads, changes and replaces the history.
+// Nested uses in one thread take the file lock once. Without a usable lock file (a folder that cannot be
+// written) the history is used unguarded, as the saving will then fail on its own.
+class HistoryLock {
+public:
+    HistoryLock() {
+        if (depth_++ > 0) return;
+        try {
+            lock_ = std::make_unique<platform::FileLock>(platform::app_dir() / LOCK_NAME);
+        } catch (const std::exception&) {
+            lock_.reset();
+        }
+    }
+    ~HistoryLock() { --depth_; }
+    HistoryLock(const HistoryLock&) = delete;
+    HistoryLock& operator=(const HistoryLock&) = delete;
+
+private:
+    static thread_local int depth_;
+    std::unique_ptr<platform::FileLock> lock_;
+};
+
+thread_local int HistoryLock::depth_ = 0;
+
+}  // namespace
+
+const HistoryEntry* WaybillHistory::find(std::string_view key) const {
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &items_[it->second].second;
+}
+
+void WaybillHistory::set(const std::string& key, HistoryEntry entry) {
+    auto it = index_.find(key);
+    if (it != index_.end()) {
+        items_[it->second].second = std::move(entry);
+        return;
+    }
+    index_.emplace(key, items_.size());
+    items_.emplace_back(key, std::move(entry));
+}
+
+std::size_t WaybillHistory::erase_if(
+    const std::function<bool(const std::string&, const HistoryEntry&)>& pred) {
+    std::size_t before = items_.size();
+    std::erase_if(items_, [&](const value_type& item) { return pred(item.first, item.second); });
+    index_.clear();
+    for (std::size_t i = 0; i < items_.size(); ++i) index_.emplace(items_[i].first, i);
+    return before - items_.size();
+}
+
+LocalDateTime history_now() {
+    const auto& clock = clock_override();
+    return clock ? clock() : local_clock_now();
+}
+
+void set_history_clock_for_testing(std::function<LocalDateTime()> clock) {
+    clock_override() = std::move(clock);
+}
+
+fs::path history_csv_path() {
+    return platform::app_dir() / "waybill_history.csv";
+}
+
+std::string normalize_waybill_name(std::string_view file_name) {
+    return casefold(nfkc(trim_space(last_component(file_name))));
+}
+
+std::string history_key(std::string_view file_name, std::string_view content, int nup) {
+    return sha256_hex(normalize_waybill_name(file_name) + ":" + sha256_hex(content) + ":" +
+                      std::to_string(nup));
+}
+
+std::string key_for_file(const fs::path& pdf_path, int nup) {
+    return history_key(path_to_utf8(pdf_path.filename()), read_bytes(pdf_path), nup);
+}
+
+bool _merge_history_csv(const fs::path& path, WaybillHistory& history) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        if (ec) throw fs::filesystem_error("cannot read the file", path, ec);
+        return false;
+    }
+    std::string text = read_bytes(path);
+    std::string_view body = text;
+    if (body.starts_with(BOM)) body.remove_prefix(BOM.size());
+    if (!is_valid_utf8(body)) throw std::runtime_error(path_to_utf8(path) + ": the file is not valid UTF-8");
+    std::vector<CsvRecord> records = parse_csv(body, SEPARATOR);
+    bool changed = false;
+    for (const CsvRecord& record : records) changed = merge_record(record, history) || changed;
+    return changed;
+}
+
+WaybillHistory load_waybill_history() {
+    HistoryLock lock;
+    fs::path csv = history_csv_path();
+    remove_quietly(platform::app_dir() / TMP_NAME);
+    WaybillHistory history;
+    std::error_code ec;
+    bool existed = fs::exists(fs::symlink_status(csv, ec));
+    bool changed = false;
+    if (existed) {
+        try {
+            _merge_history_csv(csv, history);
+        } catch (const std::exception&) {
+            history = WaybillHistory();
+            changed = true;
+            set_aside_unreadable(csv);
+        }
+    }
+    LocalDateTime cutoff = history_now() - std::chrono::days{OLD_SHEET_DAYS};
+    auto expired = [&](const std::string&, const HistoryEntry& entry) { return entry.processed_at < cutoff; };
+    if (history.erase_if(expired) > 0) changed = true;
+    if (changed || !existed) save_waybill_history(history);
+    return history;
+}
+
+void save_waybill_history(const WaybillHistory& history) {
+    HistoryLock lock;
+    fs::path tmp = platform::app_dir() / TMP_NAME;
+    struct RemoveOnExit {
+        const fs::path& path;
+        ~RemoveOnExit() { remove_quietly(path); }
+    } cleanup{tmp};
+    write_bytes(tmp, history_text(history));
+    fs::rename(tmp, history_csv_path());
+}
+
+LocalDateTime record_processed_waybills(const std::vector<fs::path>& pdf_files, int nup) {
+    HistoryLock lock;
+    WaybillHistory history = load_waybill_history();
+    LocalDateTime now = history_now();
+    for (const fs::path& pdf : pdf_files) {
+        history.set(key_for_file(pdf, nup), HistoryEntry{path_to_utf8(pdf.filename()), now, nup});
+    }
+    save_waybill_history(history);
+    return now;
+}
+
+}  // namespace brenvik
