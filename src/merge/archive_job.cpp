@@ -1,0 +1,205 @@
+#include "merge/archive_job.h"
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "app/app_info.h"
+#include "app/settings.h"
+#include "app/texts.h"
+#include "merge/history.h"
+#include "merge/merger.h"
+#include "merge/unicode_text.h"
+#include "merge/zip_extract.h"
+#include "platform/utf8_path.h"
+
+namespace fs = std::filesystem;
+
+namespace brenvik {
+
+namespace {
+
+std::string ascii_lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+bool has_extension(const fs::path& path, std::string_view lower_ext) {
+    return ascii_lower(path_to_utf8(path.extension())) == lower_ext;
+}
+
+bool is_supported(int nup) {
+    return std::find(SUPPORTED_NUP.begin(), SUPPORTED_NUP.end(), nup) != SUPPORTED_NUP.end();
+}
+
+// A fresh folder brenvik_<random> in the system's temporary folder, removed with its contents when
+// the job ends in any way.
+class ScratchFolder {
+public:
+    ScratchFolder() : path_(create()) {}
+    ~ScratchFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const fs::path& path() const { return path_; }
+
+private:
+    static fs::path create() {
+        fs::path base = fs::temp_directory_path();
+        std::random_device device;
+        auto seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        std::mt19937_64 random(seed ^ (static_cast<std::uint64_t>(device()) << 32 | device()));
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            fs::path candidate = base / ("brenvik_" + std::to_string(random()));
+            // create_directory reports false when the name is taken, so two jobs never share a folder.
+            if (fs::create_directory(candidate)) return candidate;
+        }
+        throw fs::filesystem_error("cannot create a temporary folder", base,
+                                   std::make_error_code(std::errc::file_exists));
+    }
+
+    fs::path path_;
+};
+
+// Output files written so far; deleted again unless the job reaches its end.
+class CreatedOutputs {
+public:
+    ~CreatedOutputs() {
+        for (const auto& file : files_) {
+            std::error_code ignored;
+            fs::remove(file, ignored);
+        }
+    }
+
+    void add(const fs::path& file) { files_.push_back(file); }
+    void keep() { files_.clear(); }
+
+private:
+    std::vector<fs::path> files_;
+};
+
+// Files of the folder in listing order, then those of each subfolder in turn.
+void collect_pdf_files(const fs::path& folder, std::vector<fs::path>& found) {
+    std::vector<fs::path> subfolders;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        auto status = entry.symlink_status();
+        if (fs::is_directory(status)) {
+            subfolders.push_back(entry.path());
+        } else if (fs::is_regular_file(status) && has_extension(entry.path(), ".pdf")) {
+            found.push_back(entry.path());
+        }
+    }
+    for (const auto& sub : subfolders) collect_pdf_files(sub, found);
+}
+
+struct Waybill {
+    fs::path path;
+    std::string sort_key;
+};
+
+}  // namespace
+
+fs::path unique_path(const fs::path& path) {
+    if (!fs::exists(fs::symlink_status(path))) return path;
+    fs::path stem = path.stem();
+    fs::path ext = path.extension();
+    for (unsigned long i = 1;; ++i) {
+        fs::path candidate = path.parent_path() / stem;
+        candidate += utf8_to_path(" (" + std::to_string(i) + ")");
+        candidate += ext;
+        if (!fs::exists(fs::symlink_status(candidate))) return candidate;
+    }
+}
+
+fs::path make_output_path(const fs::path& zip_path, int nup, bool new_only) {
+    std::string name = "_" + std::string(APP_TITLE);
+    if (new_only) name += "_NEW";
+    name += "_MERGED";
+    if (nup > 1) name += "_" + std::to_string(nup) + "up";
+    name += ".pdf";
+    fs::path file_name = zip_path.stem();
+    file_name += utf8_to_path(name);
+    return unique_path(zip_path.parent_path() / file_name);
+}
+
+std::vector<fs::path> extract_pdfs(const fs::path& zip_path, const fs::path& temp_dir) {
+    extract_zip(zip_path, temp_dir);
+    std::vector<fs::path> found;
+    collect_pdf_files(temp_dir, found);
+
+    std::set<std::string> seen;
+    std::vector<Waybill> waybills;
+    for (const auto& file : found) {
+        std::string name = path_to_utf8(file.filename());
+        if (!seen.insert(normalize_waybill_name(name)).second) continue;
+        waybills.push_back({file, casefold(name)});
+    }
+    // Byte order of UTF-8 is code point order, and std::string compares bytes as unsigned.
+    std::stable_sort(waybills.begin(), waybills.end(),
+                     [](const Waybill& a, const Waybill& b) { return a.sort_key < b.sort_key; });
+
+    std::vector<fs::path> result;
+    result.reserve(waybills.size());
+    for (auto& w : waybills) result.push_back(std::move(w.path));
+    return result;
+}
+
+MergeResult process_zip(const fs::path& zip_path, int nup) {
+    if (!is_supported(nup)) nup = 1;
+    if (!fs::exists(zip_path)) {
+        throw std::runtime_error(t("zip_not_found", current_language(), {{"path", zip_path}}));
+    }
+    if (!has_extension(zip_path, ".zip")) throw std::runtime_error(t("choose_zip", current_language()));
+
+    const fs::path out_all = make_output_path(zip_path, nup, false);
+    ScratchFolder scratch;
+    const std::vector<fs::path> pdfs = extract_pdfs(zip_path, scratch.path());
+    if (pdfs.empty()) throw std::runtime_error(std::string(NO_PDF_IN_ZIP));
+
+    const WaybillHistory history = load_waybill_history();
+    std::vector<fs::path> fresh;
+    for (const auto& pdf : pdfs) {
+        if (!history.contains(key_for_file(pdf, nup))) fresh.push_back(pdf);
+    }
+
+    CreatedOutputs created;
+    const MergeOutcome all = merge_selected(pdfs, out_all, nup);
+    created.add(out_all);
+
+    std::optional<fs::path> out_new;
+    MergeOutcome news;
+    if (fresh.size() == pdfs.size()) {
+        out_new = out_all;
+        news = all;
+    } else if (!fresh.empty()) {
+        out_new = make_output_path(zip_path, nup, true);
+        news = merge_selected(fresh, *out_new, nup);
+        created.add(*out_new);
+    }
+
+    record_processed_waybills(pdfs, nup);
+    created.keep();
+
+    MergeResult result;
+    result.out_pdf = result.out_pdf_all = out_all;
+    result.out_pdf_new = out_new;
+    result.file_count = result.file_count_all = static_cast<int>(pdfs.size());
+    result.file_count_new = static_cast<int>(fresh.size());
+    result.total_pages = result.total_pages_all = all.pages;
+    result.total_pages_new = news.pages;
+    result.final_sheets = result.final_sheets_all = all.sheets;
+    result.final_sheets_new = news.sheets;
+    result.nup = nup;
+    return result;
+}
+
+}  // namespace brenvik

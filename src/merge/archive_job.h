@@ -1,0 +1,50 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace brenvik {
+
+// What one archive run produced. The short fields repeat the *_all ones.
+struct MergeResult {
+    std::filesystem::path out_pdf;
+    std::filesystem::path out_pdf_all;
+    // The file with the new waybills: out_pdf_all when every waybill is new, nothing when none is.
+    std::optional<std::filesystem::path> out_pdf_new;
+    int file_count = 0;
+    int file_count_all = 0;
+    int file_count_new = 0;
+    int total_pages = 0;
+    int total_pages_all = 0;
+    int total_pages_new = 0;
+    int final_sheets = 0;
+    int final_sheets_all = 0;
+    int final_sheets_new = 0;
+    int nup = 1;
+
+    bool operator==(const MergeResult&) const = default;
+};
+
+// Fixed text, the same in every interface language.
+inline constexpr std::string_view NO_PDF_IN_ZIP = "В архиве не найдено PDF-файлов";
+
+// Runs one archive of waybills: unpacks it into a temporary folder, writes the file with all
+// waybills next to the archive and, when only some are new for the layout, a file with the new
+// ones, then stamps every waybill in the history. An unsupported layout counts as 1. Throws with a
+// message for the user; outputs written before a failure are deleted again.
+MergeResult process_zip(const std::filesystem::path& zip_path, int nup);
+
+// Unpacks the archive into temp_dir and returns its PDF files (inside temp_dir), one per normalised
+// name, ordered by case-folded file name.
+std::vector<std::filesystem::path> extract_pdfs(const std::filesystem::path& zip_path,
+                                                const std::filesystem::path& temp_dir);
+
+// <stem>_Brenvik[_NEW]_MERGED[_<nup>up].pdf beside the archive, numbered when the name is taken.
+std::filesystem::path make_output_path(const std::filesystem::path& zip_path, int nup, bool new_only);
+
+// path itself when nothing is there, else the first free "<stem> (i)<ext>" for i = 1, 2, ...
+std::filesystem::path unique_path(const std::filesystem::path& path);
+
+}  // namespace brenvik

@@ -1,0 +1,532 @@
+#include "merge/archive_job.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <set>
+
+#include "app/settings.h"
+#include "app/texts.h"
+#include "merge/history.h"
+#include "merge/zip_extract.h"
+#include "platform/app_path.h"
+#include "platform/utf8_path.h"
+#include "support/pdf_fixtures.h"
+#include "support/temp_dir.h"
+#include "support/zip_fixtures.h"
+
+namespace fs = std::filesystem;
+using brenvik::testutil::make_raw_zip;
+using brenvik::testutil::make_zip;
+using brenvik::testutil::minimal_pdf;
+using brenvik::testutil::TempDir;
+using brenvik::testutil::ZipMember;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+namespace brenvik {
+namespace {
+
+// Sets an environment variable for the life of the object and restores the old value after.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const fs::path& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+std::vector<std::string> names_in(const fs::path& folder, std::string_view containing = "") {
+    std::vector<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::string name = path_to_utf8(entry.path().filename());
+        if (name.find(containing) != std::string::npos) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<fs::path> relative_to(const std::vector<fs::path>& files, const fs::path& root) {
+    std::vector<fs::path> result;
+    for (const auto& f : files) result.push_back(fs::relative(f, root));
+    return result;
+}
+
+// The program folder, the user's home and the system's temporary folder all point into one test folder.
+class JobTest : public ::testing::Test {
+protected:
+    TempDir root_;
+    fs::path app_ = root_ / "app";
+    fs::path home_ = root_ / "home";
+    fs::path tmp_ = root_ / "tmp";
+    fs::path work_ = root_ / "work";
+    std::optional<ScopedEnv> home_env_;
+    std::optional<ScopedEnv> tmp_env_;
+    LocalDateTime now_ = std::chrono::local_days{std::chrono::year{2025} / 3 / 5} + std::chrono::hours{14};
+    std::set<std::string> scratch_seen_;
+
+    void SetUp() override {
+        for (const auto& dir : {app_, home_, tmp_, work_}) fs::create_directories(dir);
+        home_env_.emplace("HOME", home_);
+        tmp_env_.emplace("TMPDIR", tmp_);
+        platform::set_app_dir_for_testing(app_);
+        // The clock is read while recording, when the job's temporary folder still exists.
+        set_history_clock_for_testing([this] {
+            for (const auto& name : names_in(tmp_, "brenvik_")) scratch_seen_.insert(name);
+            return now_;
+        });
+    }
+
+    void TearDown() override {
+        EXPECT_THAT(names_in(tmp_), ElementsAre()) << "temporary folders left behind";
+        set_history_clock_for_testing({});
+        platform::set_app_dir_for_testing({});
+        tmp_env_.reset();
+        home_env_.reset();
+    }
+
+    fs::path archive(const std::string& name, const std::vector<ZipMember>& members) {
+        fs::path path = work_ / utf8_to_path(name);
+        make_zip(path, members);
+        return path;
+    }
+
+    std::vector<std::string> outputs() { return names_in(work_, "_Brenvik"); }
+
+    // The waybills recorded in the history, as "name@layout".
+    std::multiset<std::string> recorded() {
+        std::multiset<std::string> result;
+        for (const auto& [key, entry] : load_waybill_history()) {
+            result.insert(entry.file_name + "@" + std::to_string(entry.nup));
+        }
+        return result;
+    }
+
+    std::string message_of(const fs::path& zip, int nup) {
+        try {
+            process_zip(zip, nup);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        ADD_FAILURE() << "process_zip did not fail for " << zip;
+        return {};
+    }
+};
+
+std::vector<ZipMember> waybills(int count, const std::string& prefix = "w") {
+    std::vector<ZipMember> members;
+    for (int i = 1; i <= count; ++i) {
+        std::string name = prefix + (i < 10 ? "0" : "") + std::to_string(i) + ".pdf";
+        members.push_back({name, minimal_pdf(name)});
+    }
+    return members;
+}
+
+std::multiset<std::string> stamped(const std::vector<ZipMember>& members, int nup) {
+    std::multiset<std::string> result;
+    for (const auto& m : members) result.insert(m.name + "@" + std::to_string(nup));
+    return result;
+}
+
+// A PDF whose single page carries `label` as text, so the page order of an output can be read back.
+std::string labelled_pdf(const fs::path& scratch, const std::string& label) {
+    fs::path file = scratch / "labelled.pdf";
+    testutil::make_labelled_pdf(file, label, 1);
+    return testutil::read_file(file);
+}
+
+std::vector<std::string> page_labels(const fs::path& pdf, const std::vector<std::string>& candidates) {
+    std::vector<std::string> labels;
+    for (int i = 0; i < testutil::count_pdf_pages(pdf); ++i) {
+        std::string text = testutil::page_text(pdf, i);
+        std::string found = "?";
+        for (const auto& c : candidates) {
+            if (text.find(c + "-1") != std::string::npos) found = c;
+        }
+        labels.push_back(found);
+    }
+    return labels;
+}
+
+TEST(MakeOutputPath, NamesFollowTheArchiveAndTheLayout) {
+    TempDir dir;
+    struct Case {
+        std::string zip;
+        int nup;
+        bool new_only;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"orders.zip", 1, false, "orders_Brenvik_MERGED.pdf"},
+        {"orders.zip", 1, true, "orders_Brenvik_NEW_MERGED.pdf"},
+        {"orders.zip", 4, false, "orders_Brenvik_MERGED_4up.pdf"},
+        {"orders.zip", 4, true, "orders_Brenvik_NEW_MERGED_4up.pdf"},
+        {"orders.zip", 6, false, "orders_Brenvik_MERGED_6up.pdf"},
+        {"orders.zip", 6, true, "orders_Brenvik_NEW_MERGED_6up.pdf"},
+        {"orders.zip", 9, false, "orders_Brenvik_MERGED_9up.pdf"},
+        {"orders.zip", 9, true, "orders_Brenvik_NEW_MERGED_9up.pdf"},
+        {"orders.2025.zip", 4, false, "orders.2025_Brenvik_MERGED_4up.pdf"},
+        {"ORDERS.ZIP", 1, false, "ORDERS_Brenvik_MERGED.pdf"},
+        {"Заказы 5 марта.zip", 6, true, "Заказы 5 марта_Brenvik_NEW_MERGED_6up.pdf"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(make_output_path(dir / utf8_to_path(c.zip), c.nup, c.new_only),
+                  dir / utf8_to_path(c.expected))
+            << c.zip << " " << c.nup;
+    }
+    // A bare archive name stays relative: the output goes beside it, wherever that is.
+    EXPECT_EQ(make_output_path("orders.zip", 4, false), fs::path("orders_Brenvik_MERGED_4up.pdf"));
+}
+
+TEST(UniquePath, TakesTheFirstFreeNumber) {
+    TempDir dir;
+    fs::path target = dir / "orders_Brenvik_MERGED_4up.pdf";
+    EXPECT_EQ(unique_path(target), target);
+
+    testutil::write_file(target, "x");
+    EXPECT_EQ(unique_path(target), dir / "orders_Brenvik_MERGED_4up (1).pdf");
+
+    testutil::write_file(dir / "orders_Brenvik_MERGED_4up (1).pdf", "x");
+    EXPECT_EQ(unique_path(target), dir / "orders_Brenvik_MERGED_4up (2).pdf");
+    EXPECT_EQ(make_output_path(dir / "orders.zip", 4, false), dir / "orders_Brenvik_MERGED_4up (2).pdf");
+
+    // A folder, or a link to nowhere, takes a name as much as a file does.
+    fs::create_directory(dir / "orders_Brenvik_MERGED_4up (2).pdf");
+    fs::create_symlink(dir / "missing", dir / "orders_Brenvik_MERGED_4up (3).pdf");
+    EXPECT_EQ(unique_path(target), dir / "orders_Brenvik_MERGED_4up (4).pdf");
+
+    // A gap is filled: (1) is taken again once it is free.
+    fs::remove(dir / "orders_Brenvik_MERGED_4up (1).pdf");
+    EXPECT_EQ(unique_path(target), dir / "orders_Brenvik_MERGED_4up (1).pdf");
+}
+
+class ExtractPdfs : public ::testing::Test {
+protected:
+    TempDir work_;
+    fs::path zip_ = work_ / "in.zip";
+    fs::path dest_ = work_ / "out";
+
+    void SetUp() override { fs::create_directory(dest_); }
+
+    std::vector<fs::path> run(const std::vector<ZipMember>& members) {
+        make_zip(zip_, members);
+        return relative_to(extract_pdfs(zip_, dest_), dest_);
+    }
+};
+
+TEST_F(ExtractPdfs, OrdersByCaseFoldedFileNameAcrossFolders) {
+    auto found = run({{"2.pdf", "a"},
+                      {"b.PDF", "b"},
+                      {"10.pdf", "c"},
+                      {"sub/deep/A.pdf", "d"},
+                      {"Я.pdf", "e"},
+                      {"z.pdf", "f"},
+                      {"Ä.pdf", "g"},
+                      {"notes.txt", "h"},
+                      {"scan.pdf.txt", "i"},
+                      {"pdf", "j"},
+                      {"folder.pdf/", ""},
+                      {"folder.pdf/inner.Pdf", "k"}});
+    EXPECT_THAT(found, ElementsAre("10.pdf", "2.pdf", fs::path("sub/deep/A.pdf"), "b.PDF",
+                                   fs::path("folder.pdf/inner.Pdf"), "z.pdf", "Ä.pdf", "Я.pdf"));
+    // Other files are unpacked too, only not taken.
+    EXPECT_TRUE(fs::exists(dest_ / "notes.txt"));
+}
+
+TEST_F(ExtractPdfs, TakesOneFilePerNormalisedNameTheFolderBeforeItsSubfolders) {
+    auto found = run({{"deep/er/a.pdf", "deepest"},
+                      {"sub/A.PDF", "sub"},
+                      {"a.pdf", "top"},
+                      {"other/ａ.pdf", "full width"},
+                      {"other/ b.pdf", "blank"},
+                      {"b.pdf", "plain"}});
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(testutil::read_file(dest_ / found[0]), "top");
+    EXPECT_EQ(testutil::read_file(dest_ / found[1]), "plain");
+}
+
+TEST_F(ExtractPdfs, HostileNamesAreFoundInsideTheFolder) {
+    auto found = run({{"../x.pdf", "1"}, {"C:/x/y.pdf", "2"}, {"/abs/path.pdf", "3"}, {"c\\d\\e.pdf", "4"}});
+    EXPECT_THAT(found,
+                ElementsAre(fs::path("c/d/e.pdf"), fs::path("abs/path.pdf"), "x.pdf", fs::path("x/y.pdf")));
+}
+
+TEST_F(ExtractPdfs, NamesOfBothEncodingsAreFound) {
+    make_raw_zip(zip_, {{"\x80.pdf", "cp437"}, {"\xD0\xAF.pdf", "utf-8", 0x0800}});
+    auto found = relative_to(extract_pdfs(zip_, dest_), dest_);
+    EXPECT_THAT(found, ElementsAre(utf8_to_path("Ç.pdf"), utf8_to_path("Я.pdf")));
+}
+
+TEST_F(JobTest, FirstRunThenTheSameArchiveThenAnotherLayout) {
+    auto members = waybills(23);
+    fs::path zip = archive("orders.zip", members);
+
+    MergeResult first = process_zip(zip, 4);
+    fs::path all = work_ / "orders_Brenvik_MERGED_4up.pdf";
+    MergeResult expected{all, all, all, 23, 23, 23, 23, 23, 23, 6, 6, 6, 4};
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(testutil::count_pdf_pages(all), 6);
+    EXPECT_THAT(outputs(), ElementsAre("orders_Brenvik_MERGED_4up.pdf"));
+    EXPECT_EQ(recorded(), stamped(members, 4));
+    EXPECT_EQ(scratch_seen_.size(), 1u);
+
+    now_ += std::chrono::hours{1};
+    MergeResult again = process_zip(zip, 4);
+    fs::path numbered = work_ / "orders_Brenvik_MERGED_4up (1).pdf";
+    EXPECT_EQ(again, (MergeResult{numbered, numbered, std::nullopt, 23, 23, 0, 23, 23, 0, 6, 6, 0, 4}));
+    EXPECT_EQ(testutil::count_pdf_pages(numbered), 6);
+    EXPECT_EQ(outputs().size(), 2u);
+    for (const auto& [key, entry] : load_waybill_history())
+        EXPECT_EQ(entry.processed_at, now_) << entry.file_name;
+
+    MergeResult six = process_zip(zip, 6);
+    fs::path all6 = work_ / "orders_Brenvik_MERGED_6up.pdf";
+    EXPECT_EQ(six, (MergeResult{all6, all6, all6, 23, 23, 23, 23, 23, 23, 4, 4, 4, 6}));
+    auto both = stamped(members, 4);
+    both.merge(stamped(members, 6));
+    EXPECT_EQ(recorded(), both);
+    // Each run had a folder of its own.
+    EXPECT_EQ(scratch_seen_.size(), 3u);
+}
+
+TEST_F(JobTest, OnlyTheNewWaybillsGoIntoTheSecondFileInTheirOrder) {
+    std::vector<std::string> labels;
+    std::vector<ZipMember> members;
+    for (int i = 0; i < 8; ++i) {
+        std::string label = "waybill" + std::string(1, static_cast<char>('a' + i));
+        labels.push_back(label);
+        members.push_back({label + ".pdf", labelled_pdf(root_.path(), label)});
+    }
+    // b, d, e and h come later: the first archive holds the other four.
+    std::vector<ZipMember> early = {members[0], members[2], members[5], members[6]};
+    process_zip(archive("morning.zip", early), 1);
+
+    fs::path zip = archive("evening.zip", members);
+    MergeResult result = process_zip(zip, 1);
+    fs::path all = work_ / "evening_Brenvik_MERGED.pdf";
+    fs::path fresh = work_ / "evening_Brenvik_NEW_MERGED.pdf";
+    EXPECT_EQ(result, (MergeResult{all, all, fresh, 8, 8, 4, 8, 8, 4, 8, 8, 4, 1}));
+    EXPECT_THAT(page_labels(all, labels), ElementsAreArray(labels));
+    EXPECT_THAT(page_labels(fresh, labels), ElementsAre("waybillb", "waybilld", "waybille", "waybillh"));
+    EXPECT_EQ(recorded(), stamped(members, 1));
+}
+
+TEST_F(JobTest, SomeNewInLayoutFourCountsSheetsPerFile) {
+    auto members = waybills(23);
+    process_zip(archive("first.zip", std::vector<ZipMember>(members.begin(), members.begin() + 18)), 4);
+    MergeResult result = process_zip(archive("orders.zip", members), 4);
+    fs::path all = work_ / "orders_Brenvik_MERGED_4up.pdf";
+    fs::path fresh = work_ / "orders_Brenvik_NEW_MERGED_4up.pdf";
+    EXPECT_EQ(result, (MergeResult{all, all, fresh, 23, 23, 5, 23, 23, 5, 6, 6, 2, 4}));
+    EXPECT_EQ(testutil::count_pdf_pages(fresh), 2);
+}
+
+TEST_F(JobTest, ChangedContentAndRenamedFilesAreNew) {
+    process_zip(
+        archive("day1.zip",
+                {{"a.pdf", minimal_pdf("a")}, {"b.pdf", minimal_pdf("b")}, {"c.pdf", minimal_pdf("c")}}),
+        9);
+    MergeResult result = process_zip(archive("day2.zip", {{"a.pdf", minimal_pdf("a changed")},
+                                                          {"renamed.pdf", minimal_pdf("b")},
+                                                          {"C.PDF", minimal_pdf("c")}}),
+                                     9);
+    EXPECT_EQ(result.file_count_all, 3);
+    EXPECT_EQ(result.file_count_new, 2);
+    EXPECT_EQ(result.final_sheets_new, 1);
+    EXPECT_THAT(outputs(), ElementsAre("day1_Brenvik_MERGED_9up.pdf", "day2_Brenvik_MERGED_9up.pdf",
+                                       "day2_Brenvik_NEW_MERGED_9up.pdf"));
+}
+
+TEST_F(JobTest, UnsupportedLayoutsAndCapitalExtensionWorkAsLayoutOne) {
+    fs::path zip = archive("ORDERS.ZIP", waybills(2));
+    for (int nup : {2, 0, 7, -4}) {
+        MergeResult result = process_zip(zip, nup);
+        EXPECT_EQ(result.nup, 1) << nup;
+        EXPECT_EQ(result.final_sheets_all, 2) << nup;
+        EXPECT_THAT(path_to_utf8(result.out_pdf_all.filename()),
+                    ::testing::StartsWith("ORDERS_Brenvik_MERGED"));
+        EXPECT_EQ(result.out_pdf_all.extension(), ".pdf");
+        EXPECT_THAT(path_to_utf8(result.out_pdf_all.filename()), ::testing::Not(HasSubstr("up")));
+    }
+    EXPECT_EQ(outputs().size(), 4u);
+}
+
+TEST_F(JobTest, SubfoldersAndDuplicateNamesCountOnce) {
+    MergeResult result = process_zip(archive("orders.zip", {{"a.pdf", minimal_pdf("1")},
+                                                            {"x/a.pdf", minimal_pdf("2")},
+                                                            {"y/A.PDF", minimal_pdf("3")},
+                                                            {"y/z/b.pdf", minimal_pdf("4", 3)},
+                                                            {"readme.txt", "hello"}}),
+                                     1);
+    EXPECT_EQ(result.file_count_all, 2);
+    EXPECT_EQ(result.total_pages_all, 4);
+    EXPECT_EQ(result.final_sheets_all, 4);
+    EXPECT_EQ(recorded(), (std::multiset<std::string>{"a.pdf@1", "b.pdf@1"}));
+}
+
+TEST_F(JobTest, ArchivePathIsUsedAsGiven) {
+    fs::path zip = archive("orders.zip", waybills(1));
+    fs::path old_cwd = fs::current_path();
+    fs::current_path(work_);
+    MergeResult result;
+    EXPECT_NO_THROW(result = process_zip("orders.zip", 1));
+    fs::current_path(old_cwd);
+    EXPECT_EQ(result.out_pdf_all, fs::path("orders_Brenvik_MERGED.pdf"));
+    EXPECT_TRUE(fs::exists(work_ / "orders_Brenvik_MERGED.pdf"));
+}
+
+struct RefusalCase {
+    std::string title;
+    std::string name;  // below the work folder
+    enum Kind { missing, file, folder } kind;
+    std::string key;
+};
+
+TEST_F(JobTest, RefusedPathsLeaveNothingBehind) {
+    const std::vector<RefusalCase> cases = {
+        {"missing archive", "orders.zip", RefusalCase::missing, "zip_not_found"},
+        {"missing archive of another kind", "orders.rar", RefusalCase::missing, "zip_not_found"},
+        {"existing archive of another kind", "orders.rar", RefusalCase::file, "choose_zip"},
+        {"backup of an archive", "orders.zip.bak", RefusalCase::file, "choose_zip"},
+        {"no extension", "orders", RefusalCase::file, "choose_zip"},
+        {"folder without the extension", "orders", RefusalCase::folder, "choose_zip"},
+    };
+    for (const char* lang : {"ru", "kk"}) {
+        write_language(data_dir(), lang);
+        for (const auto& c : cases) {
+            fs::remove_all(work_);
+            fs::create_directories(work_);
+            fs::path path = work_ / c.name;
+            if (c.kind == RefusalCase::file) make_zip(path, waybills(1));
+            if (c.kind == RefusalCase::folder) fs::create_directory(path);
+            std::string expected =
+                c.key == "zip_not_found" ? t(c.key, lang, {{"path", path}}) : t(c.key, lang);
+            EXPECT_EQ(message_of(path, 4), expected) << c.title << " " << lang;
+            EXPECT_THAT(outputs(), ElementsAre()) << c.title;
+            EXPECT_FALSE(fs::exists(history_csv_path())) << c.title;
+        }
+    }
+    // The message quotes the path exactly as it was given.
+    write_language(data_dir(), "ru");
+    EXPECT_EQ(message_of("no/such/orders.zip", 1), "ZIP-файл не найден:\nno/such/orders.zip");
+}
+
+TEST_F(JobTest, UnreadableArchivesFailWithTheReadersMessageAndLeaveNothing) {
+    struct Case {
+        std::string title;
+        std::function<void(const fs::path&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"not an archive", [](const fs::path& p) { testutil::write_file(p, "plain text"); }},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+        {"encrypted member",
+         [](const fs::path& p) {
+             make_raw_zip(p, {{"a.pdf", "123456789012" + minimal_pdf("a"), 0x0001}});
+         }},
+        {"unsupported method",
+         [](const fs::path& p) {
+             make_raw_zip(p, {{"a.pdf", minimal_pdf("a"), 0, 6}});
+         }},
+        {"damaged member",
+         [](const fs::path& p) {
+             make_raw_zip(p, {{"a.pdf", minimal_pdf("a"), 0, 0, 1u}});
+         }},
+    };
+    for (const auto& c : cases) {
+        fs::path zip = work_ / "orders.zip";
+        fs::remove_all(zip);
+        c.make(zip);
+        std::string expected;
+        try {
+            fs::path probe = root_ / "probe";
+            fs::create_directories(probe);
+            extract_zip(zip, probe);
+        } catch (const ZipError& e) {
+            expected = e.what();
+        }
+        ASSERT_FALSE(expected.empty()) << c.title;
+        EXPECT_EQ(message_of(zip, 4), expected) << c.title;
+        EXPECT_THAT(outputs(), ElementsAre()) << c.title;
+        EXPECT_FALSE(fs::exists(history_csv_path())) << c.title;
+    }
+}
+
+TEST_F(JobTest, ArchiveWithoutPdfDoesNotTouchTheHistory) {
+    const std::vector<std::vector<ZipMember>> cases = {
+        {{"readme.txt", "x"}, {"scan.pdf.txt", "x"}},
+        {{"empty/", ""}},
+    };
+    write_language(data_dir(), "kk");
+    fs::path empty = work_ / "empty.zip";
+    make_raw_zip(empty, {});
+    EXPECT_EQ(message_of(empty, 4), "В архиве не найдено PDF-файлов");
+    for (const auto& members : cases) {
+        EXPECT_EQ(message_of(archive("orders.zip", members), 4), "В архиве не найдено PDF-файлов");
+        EXPECT_THAT(outputs(), ElementsAre());
+        EXPECT_FALSE(fs::exists(history_csv_path()));
+    }
+}
+
+TEST_F(JobTest, HistoryThatCannotBeSavedOnLoadStopsBeforeAnyOutput) {
+    // A folder in place of the temporary file makes every save of the history fail.
+    fs::create_directories(app_ / "waybill_history.tmp" / "blocker");
+    std::string message = message_of(archive("orders.zip", waybills(2)), 4);
+    EXPECT_THAT(message, HasSubstr("waybill_history.tmp"));
+    EXPECT_THAT(outputs(), ElementsAre());
+    EXPECT_FALSE(fs::exists(history_csv_path()));
+}
+
+TEST_F(JobTest, BrokenPdfFailsTheMergeWithoutOutput) {
+    std::string message =
+        message_of(archive("orders.zip", {{"a.pdf", minimal_pdf("a")}, {"b.pdf", "this is no PDF"}}), 4);
+    EXPECT_FALSE(message.empty());
+    EXPECT_THAT(outputs(), ElementsAre());
+    EXPECT_TRUE(recorded().empty());
+}
+
+TEST_F(JobTest, FailedSecondFileRemovesTheFirst) {
+    // The name of the file with the new waybills is four bytes longer and no longer fits the file system.
+    std::string stem(230, 'o');
+    auto members = waybills(3);
+    process_zip(archive("seen.zip", {members[0]}), 4);
+    std::string message = message_of(archive(stem + ".zip", members), 4);
+    // The library shortens long messages; the name it gives is that of an output in the work folder.
+    EXPECT_THAT(message, HasSubstr(path_to_utf8(work_ / stem.substr(0, 150))));
+    // The first name fits, so the failure came from the second merge.
+    EXPECT_NO_THROW(testutil::write_file(root_ / (stem + "_Brenvik_MERGED_4up.pdf"), "fits"));
+    EXPECT_THAT(outputs(), ElementsAre("seen_Brenvik_MERGED_4up.pdf"));
+    EXPECT_EQ(recorded(), stamped({members[0]}, 4));
+}
+
+TEST_F(JobTest, FailedRecordingRemovesEveryOutputAndKeepsTheHistory) {
+    auto members = waybills(3);
+    process_zip(archive("seen.zip", {members[0]}), 4);
+    std::string before = testutil::read_file(history_csv_path());
+    fs::create_directories(app_ / "waybill_history.tmp" / "blocker");
+
+    for (const auto& zip : {archive("some_new.zip", members), archive("all_new.zip", {members[1]})}) {
+        EXPECT_THAT(message_of(zip, 4), HasSubstr("waybill_history.tmp")) << zip;
+        EXPECT_THAT(outputs(), ElementsAre("seen_Brenvik_MERGED_4up.pdf")) << zip;
+        EXPECT_EQ(testutil::read_file(history_csv_path()), before) << zip;
+    }
+}
+
+}  // namespace
+}  // namespace brenvik
