@@ -1,0 +1,187 @@
+# Shared set-up of the tests that run the Windows program under Wine; sourced by each test.
+# Usage of a test: TEST.sh PROGRAM_FOLDER WORK_FOLDER
+# PROGRAM_FOLDER holds Brenvik.exe as scripts/build-windows leaves it; WORK_FOLDER holds the Wine
+# prefix and the archives, shared by the tests of one build folder.
+set -euo pipefail
+
+SKIP=77
+dist=$1
+work=$2
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+if [[ ! -f $dist/Brenvik.exe ]]; then
+  echo "SKIP: $dist/Brenvik.exe has not been built (scripts/build-windows builds it)"
+  exit $SKIP
+fi
+for tool in wine xdotool python3; do
+  if ! command -v $tool >/dev/null; then
+    echo "SKIP: $tool is not installed (scripts/build-windows installs it)"
+    exit $SKIP
+  fi
+done
+if [[ -z ${DISPLAY:-} ]]; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
+
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export LANG=C.UTF-8
+c_drive=$WINEPREFIX/drive_c
+# A program folder and archives below paths with Cyrillic letters and blanks.
+app_win='C:\users\Айгерим\Мои накладные\Brenvik'
+app_dir=$c_drive/users/Айгерим/Мои\ накладные/Brenvik
+orders_win='C:\users\Айгерим\Документы\Заказы 16.12'
+orders_dir=$c_drive/users/Айгерим/Документы/Заказы\ 16.12
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Ends the Wine processes of this prefix when the test ends, whatever the outcome.
+stop_wine() { wineserver -k 2>/dev/null || true; }
+trap stop_wine EXIT
+
+# Prints the Unix path of the per-user local application data folder.
+local_app_data() {
+  local win
+  win=$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
+  winepath -u "$win" 2>/dev/null
+}
+
+# Runs Brenvik.exe in the background with the given arguments; its exit status lands in $work/status.
+start_program() {
+  rm -f "$work/status"
+  (
+    cd "$app_dir" && wine "$app_win\\Brenvik.exe" "$@" >"$work/program.out" 2>&1
+    echo $? >"$work/status"
+  ) &
+}
+
+# Waits for the program to end and prints its exit status.
+wait_program() {
+  local i
+  for ((i = 0; i < 600; i++)); do
+    if [[ -s $work/status ]]; then
+      cat "$work/status"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the program did not end within 60 seconds"
+}
+
+# Prints the id of a visible window with exactly this title, waiting up to SECONDS for it.
+wait_window() {
+  local title=$1 seconds=${2:-60} i id
+  for ((i = 0; i < seconds * 10; i++)); do
+    id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n1 || true)
+    if [[ -n $id ]]; then
+      echo "$id"
+      return 0
+    fi
+    [[ -s $work/status ]] && fail "the program ended (status $(cat "$work/status")) before a window \"$title\" appeared"
+    sleep 0.1
+  done
+  fail "no window \"$title\" appeared within $seconds seconds"
+}
+
+# Closes a window the way its close box does: Alt+F4 reaches Windows' default window procedure as
+# the system command SC_CLOSE, the same command the close box sends.
+close_window() {
+  local id=$1
+  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+  xdotool key --clearmodifiers alt+F4
+}
+
+# Prints the registry tree below KEY as sorted "subkey|name|value" lines, read back with reg.exe.
+registry_tree() {
+  local key=$1 file=$work/export.reg
+  rm -f "$file"
+  wine reg export "$key" "$(winepath -w "$file")" /y >/dev/null 2>&1 || return 0
+  python3 "$here/reg_lines.py" "$file" "$key"
+}
+
+# Creates the Wine prefix; "fresh" throws away an earlier one with its registry and settings.
+prepare_prefix() {
+  if [[ ${1:-} == fresh ]]; then
+    stop_wine
+    rm -rf "$WINEPREFIX"
+  fi
+  if [[ ! -f $WINEPREFIX/system.reg ]]; then
+    mkdir -p "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || fail "wineboot could not create the prefix"
+    wineserver -w
+  fi
+}
+
+# Copies the built program folder into the prefix and makes the archives the tests use.
+install_program() {
+  rm -rf "$app_dir"
+  mkdir -p "$(dirname "$app_dir")"
+  cp -r "$dist" "$app_dir"
+  mkdir -p "$orders_dir"
+  python3 "$here/make_archives.py" "$orders_dir"
+}
+
+# Saves a language in the settings, so that no language window comes first.
+save_language() {
+  local data
+  data=$(local_app_data)/Brenvik/data
+  mkdir -p "$data"
+  python3 - "$data/settings.json" <<'PY'
+import json, os, sys
+path = sys.argv[1]
+settings = json.load(open(path, encoding="utf-8")) if os.path.exists(path) else {}
+settings["lang"] = "ru"
+open(path, "w", encoding="utf-8").write(json.dumps(settings, ensure_ascii=False))
+PY
+}
+
+menu_roots=('HKCU\Software\Classes\CompressedFolder' 'HKCU\Software\Classes\SystemFileAssociations\.zip')
+
+# The Explorer menu as it must stand below each root after a registration in Russian.
+expected_menu() {
+  local exe="$app_win\\Brenvik.exe" item nups=(1 4 6 9) names i
+  names=("1 на лист (обычно)" "4 на лист (2x2)" "6 на лист (2x3)" "9 на лист (3x3)")
+  {
+    echo "||"
+    echo "|MUIVerb|Brenvik — объединить накладные"
+    echo "|SubCommands|"
+    echo "|Icon|\"$exe\""
+    echo "shell||"
+    for i in 0 1 2 3; do
+      item="shell\\0$((i + 1))_${nups[i]}up"
+      echo "$item||"
+      echo "$item|MUIVerb|${names[i]}"
+      echo "$item\\command||"
+      echo "$item\\command|@|\"$exe\" \"%1\" ${nups[i]}"
+    done
+    echo "shell\\05_help||"
+    echo "shell\\05_help|MUIVerb|Инструкция Brenvik"
+    echo "shell\\05_help\\command||"
+    echo "shell\\05_help\\command|@|cmd.exe /c start \"\" \"$app_win\\help\\Instruction.html\""
+  } | LC_ALL=C sort
+}
+
+# Fails unless the menu below both roots is exactly the expected one.
+check_menu() {
+  local root expected actual
+  expected=$(expected_menu)
+  for root in "${menu_roots[@]}"; do
+    actual=$(registry_tree "$root\\shell\\MergeBrenvik")
+    if [[ $actual != "$expected" ]]; then
+      diff <(echo "$expected") <(echo "$actual") >&2 || true
+      fail "the Explorer menu below $root differs from the expected rows (< expected, > found)"
+    fi
+  done
+}
+
+# Fails unless neither root holds the menu.
+check_no_menu() {
+  local root
+  for root in "${menu_roots[@]}"; do
+    if wine reg query "$root\\shell\\MergeBrenvik" >/dev/null 2>&1; then
+      fail "the Explorer menu is still below $root"
+    fi
+  done
+}

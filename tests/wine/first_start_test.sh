@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# First start of the portable program from Explorer's menu command: a fresh Windows profile, no
+# saved language, the program in a folder whose path has Cyrillic letters and a blank, and an
+# archive of 40 waybills below such a path, merged four to a sheet.
+source "$(dirname "$0")/common.sh"
+
+prepare_prefix fresh
+install_program
+
+seen=$work/titles
+: >"$seen"
+start_program "$orders_win\\накладные 16.12.zip" 4
+
+# The titles of every visible window, noted while the program runs.
+(
+  while [[ ! -s $work/status ]]; do
+    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+      xdotool getwindowname "$id" 2>/dev/null
+    done >>"$seen"
+    sleep 0.05
+  done
+) &
+watcher=$!
+
+# The first-run language window: its first button, "Русский", has the focus and takes Return.
+language=$(wait_window Brenvik)
+xdotool windowactivate --sync "$language" 2>/dev/null || xdotool windowfocus --sync "$language"
+xdotool key --clearmodifiers Return
+
+# The result window follows the progress window; it is titled like the language window.
+for ((i = 0; i < 600; i++)); do
+  grep -qx 'Объединение PDF' "$seen" && break
+  [[ -s $work/status ]] && break
+  sleep 0.1
+done
+grep -qx 'Объединение PDF' "$seen" || fail "no progress window \"Объединение PDF\" was seen"
+result=$(wait_window Brenvik)
+[[ $result != "$language" ]] || fail "the language window did not go away"
+close_window "$result"
+status=$(wait_program)
+wait $watcher
+[[ $status == 0 ]] || fail "exit status $status after the result window was closed"
+
+# The sheets next to the archive: all 40 waybills are new, so one file with ten 4-up sheets.
+out="$orders_dir/накладные 16.12_Brenvik_MERGED_4up.pdf"
+[[ -f $out ]] || fail "no merged file $out"
+[[ ! -e "$orders_dir/накладные 16.12_Brenvik_NEW_MERGED_4up.pdf" ]] || fail "a separate new-waybills file was written although all were new"
+sheets=$(grep -a -c -E '/Type ?/Page([^s]|$)' "$out" || true)
+[[ $sheets == 10 ]] || fail "the merged file has $sheets sheets, 10 expected"
+
+# The history beside the program names every waybill with layout 4.
+history=$app_dir/waybill_history.csv
+[[ -f $history ]] || fail "no waybill_history.csv in the program folder"
+for i in $(seq -f '%04g' 1 40); do
+  grep -q "Накладная $i.pdf.*4" "$history" || fail "the history has no layout-4 entry for Накладная $i.pdf"
+done
+
+# The settings in the per-user data folder: the chosen language and the workplace flag.
+settings=$(local_app_data)/Brenvik/data/settings.json
+[[ -f $settings ]] || fail "no settings at $settings"
+python3 - "$settings" <<'PY' || fail "settings: $(cat "$settings")"
+import json, sys
+settings = json.load(open(sys.argv[1], encoding="utf-8"))
+sys.exit(0 if settings.get("lang") == "ru" and settings.get("workplace_ready") is True else 1)
+PY
+
+# The workplace check registered the menu below both roots, naming this folder's Brenvik.exe ...
+check_menu
+# ... and logged the shortcuts it could not make: Wine has no PowerShell.
+log=$app_dir/logs/error.log
+[[ -f $log ]] || fail "no error log, although the shortcuts cannot be made under Wine"
+grep -q 'Title: Не удалось создать ярлыки' "$log" || fail "the error log has no shortcut entry: $(cat "$log")"
+if grep -q 'Не удалось добавить пункт в меню правой кнопки' "$log"; then
+  fail "the menu registration was logged as failed"
+fi
+echo "PASS: first start merged 40 waybills, wrote history, settings and the Explorer menu"
