@@ -1,0 +1,85 @@
+#include "ui/controls.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/evtloop.h>
+#include <wx/fontenum.h>
+#include <wx/toplevel.h>
+
+#include <stdexcept>
+
+namespace brenvik {
+
+namespace {
+
+// The program drives its windows itself; wxWidgets' own start-up (command line parsing, a main loop
+// that ends with the last window) has no part in it.
+class BrenvikApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+const wxString& text_face() {
+    static const wxString face =
+        wxFontEnumerator::IsValidFacename("Segoe UI") ? wxString("Segoe UI") : wxString();
+    return face;
+}
+
+}  // namespace
+
+wxFont ui_font(int points, bool bold) {
+    wxFontInfo info(points);
+    if (text_face().empty()) {
+        info.Family(wxFONTFAMILY_SWISS);
+    } else {
+        info.FaceName(text_face());
+    }
+    if (bold) info.Bold();
+    return wxFont(info);
+}
+
+void set_width_chars(wxButton* button, int chars) {
+    const int label = button->GetTextExtent(button->GetLabel()).x;
+    const int frame = button->GetBestSize().x - label;
+    button->SetMinSize(wxSize(chars * button->GetCharWidth() + frame, -1));
+    button->SetSize(button->GetMinSize().x, button->GetBestSize().y);
+}
+
+bool fit_to_content(wxTopLevelWindow* win) {
+    const wxSize before = win->GetSize();
+    win->SetSizeHints(wxDefaultSize, wxDefaultSize);
+    win->Fit();
+    win->SetSizeHints(win->GetSize(), win->GetSize());
+    return win->GetSize() != before;
+}
+
+long fixed_window_style() {
+    return wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
+}
+
+void run_until_destroyed(wxTopLevelWindow* win) {
+    wxGUIEventLoop loop;
+    bool destroyed = false;
+    win->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == win) {
+            destroyed = true;
+            if (loop.IsRunning()) loop.Exit();
+        }
+        event.Skip();
+    });
+    if (!destroyed) loop.Run();
+}
+
+GuiSession::GuiSession(int& argc, char** argv) {
+    wxApp::SetInstance(new BrenvikApp);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+        throw std::runtime_error("the desktop's windowing system could not be started");
+    }
+    wxTheApp->SetExitOnFrameDelete(false);
+}
+
+GuiSession::~GuiSession() {
+    wxEntryCleanup();
+}
+
+}  // namespace brenvik

@@ -1,0 +1,123 @@
+#include "ui/icon.h"
+
+#include <wx/display.h>
+#include <wx/iconbndl.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/sizer.h>
+#include <wx/toplevel.h>
+
+#include <cmath>
+
+#include "platform/app_path.h"
+#include "platform/utf8_path.h"
+
+namespace brenvik {
+namespace fs = std::filesystem;
+
+namespace {
+
+wxSize screen_size(const wxTopLevelWindow* win) {
+    return wxDisplay(win).GetGeometry().GetSize();
+}
+
+bool has_fixed_size(const wxTopLevelWindow* win) {
+    const wxSize min = win->GetMinSize();
+    return min.IsFullySpecified() && min == win->GetMaxSize();
+}
+
+// The inner size a window has, or asks for while center_window has not fixed one.
+wxSize present_size(wxTopLevelWindow* win) {
+    if (!has_fixed_size(win) && win->GetSizer()) {
+        return win->GetSizer()->ComputeFittingClientSize(win);
+    }
+    return win->GetClientSize();
+}
+
+void fix_client_size(wxTopLevelWindow* win, wxSize size) {
+    win->SetSizeHints(wxDefaultSize, wxDefaultSize);
+    win->SetClientSize(size);
+    win->SetSizeHints(win->GetSize(), win->GetSize());
+}
+
+// wxWidgets reads -1 as "keep the old coordinate" unless told otherwise.
+void move_to(wxTopLevelWindow* win, Position p) {
+    win->SetSize(p.x, p.y, wxDefaultCoord, wxDefaultCoord, wxSIZE_USE_EXISTING | wxSIZE_ALLOW_MINUS_ONE);
+}
+
+void ensure_icon_handlers() {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_ICO)) wxImage::AddHandler(new wxICOHandler);
+}
+
+fs::path resource_folder() {
+#ifdef BRENVIK_SOURCE_DIR
+    return utf8_to_path(BRENVIK_SOURCE_DIR);
+#else
+    return {};
+#endif
+}
+
+}  // namespace
+
+Position half_rule_position(int screen_width, int screen_height, int width, int height) {
+    return {std::max(0, (screen_width - width) / 2), std::max(0, (screen_height - height) / 2)};
+}
+
+Position third_rule_position(int screen_width, int screen_height, int width, int height) {
+    const auto floor_div = [](int a, int b) { return static_cast<int>(std::floor(double(a) / b)); };
+    return {floor_div(screen_width - width, 2), floor_div(screen_height - height, 3)};
+}
+
+void center_window(wxTopLevelWindow* win, std::optional<int> width, std::optional<int> height) {
+    set_icon(win);
+    try {
+        win->Layout();
+        const wxSize size = (width && height) ? wxSize(*width, *height) : present_size(win);
+        const wxSize screen = screen_size(win);
+        fix_client_size(win, size);
+        move_to(win, half_rule_position(screen.x, screen.y, size.x, size.y));
+    } catch (...) {
+        // Placement is cosmetic; a window in the wrong place is better than no window.
+    }
+}
+
+void _center(wxTopLevelWindow* win) {
+    apply(win);
+    win->Layout();
+    const wxSize size = win->GetClientSize();
+    const wxSize screen = screen_size(win);
+    move_to(win, third_rule_position(screen.x, screen.y, size.x, size.y));
+}
+
+void set_icon(wxTopLevelWindow* win) {
+    apply(win);
+}
+
+void apply(wxTopLevelWindow* win) {
+    try {
+        wxLogNull quiet;  // an unreadable icon must not pop up a message
+        ensure_icon_handlers();
+        const fs::path file = icon_file();
+        if (!fs::is_regular_file(file)) return;
+        const wxIconBundle icons(wxString::FromUTF8(path_to_utf8(file)), wxBITMAP_TYPE_ICO);
+        if (!icons.IsEmpty()) win->SetIcons(icons);
+    } catch (...) {
+    }
+}
+
+fs::path icon_file() {
+    const fs::path name = fs::path("assets") / "brenvik.ico";
+    fs::path first;
+    try {
+        first = platform::app_dir() / name;
+        std::error_code ec;
+        if (fs::exists(first, ec)) return first;
+        const fs::path resources = resource_folder();
+        if (!resources.empty() && fs::exists(resources / name, ec)) return resources / name;
+    } catch (...) {
+    }
+    return first;
+}
+
+}  // namespace brenvik

@@ -1,0 +1,40 @@
+#pragma once
+// Placement and icon of every window of the program.
+
+#include <filesystem>
+#include <optional>
+
+class wxTopLevelWindow;
+
+namespace brenvik {
+
+struct Position {
+    int x = 0;
+    int y = 0;
+    bool operator==(const Position&) const = default;
+};
+
+// One half of the free space on either axis, truncated toward zero, never left of or above the screen.
+Position half_rule_position(int screen_width, int screen_height, int width, int height);
+// One half across and one third down, rounded down; a window larger than the screen starts off its edge.
+Position third_rule_position(int screen_width, int screen_height, int width, int height);
+
+// Gives the window the icon, then a fixed inner size of width x height (both given) or its present size
+// (the size its content asks for, while no size has been fixed), and centres it by the one-half rule.
+// A size once fixed stays: later content does not change it. Failures leave the window as it was.
+void center_window(wxTopLevelWindow* win, std::optional<int> width = std::nullopt,
+                   std::optional<int> height = std::nullopt);
+
+// Gives the window the icon and places a window whose content is complete by the one-third rule,
+// keeping the size its content gave it.
+void _center(wxTopLevelWindow* win);
+
+// The program's icon for the title bar and the taskbar; a missing or unusable icon file is ignored.
+void set_icon(wxTopLevelWindow* win);
+void apply(wxTopLevelWindow* win);
+
+// assets/brenvik.ico in the program folder, else in the build's resource folder; the first when neither
+// exists.
+std::filesystem::path icon_file();
+
+}  // namespace brenvik

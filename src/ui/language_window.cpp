@@ -1,0 +1,76 @@
+#include "ui/language_window.h"
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/gbsizer.h>
+#include <wx/stattext.h>
+
+#include "app/settings.h"
+#include "app/texts.h"
+#include "ui/controls.h"
+#include "ui/icon.h"
+
+namespace brenvik {
+
+namespace {
+
+constexpr int FRAME_PADDING = 24;
+constexpr int BUTTON_CHARS = 16;
+
+wxDialog* new_language_window(wxWindow* parent) {
+    const long style = fixed_window_style() | (parent ? 0 : wxDIALOG_NO_PARENT);
+    return new wxDialog(parent, wxID_ANY, wxString::FromUTF8(APP_NAME.data(), APP_NAME.size()),
+                        wxDefaultPosition, wxDefaultSize, style);
+}
+
+// The prompt is the same whatever language is in force: the label in Russian, each button in its own
+// language, so that a user who reads only one of them finds their way.
+void fill(wxDialog* win, std::optional<std::string>& chosen) {
+    auto* grid = new wxGridBagSizer();
+    auto* label = new wxStaticText(win, wxID_ANY, wxString::FromUTF8(t("choose_language", "ru")));
+    label->SetFont(ui_font(12));
+    grid->Add(label, wxGBPosition(0, 0), wxGBSpan(1, 2), wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, 16);
+    for (std::size_t column = 0; column < LANGUAGES.size(); ++column) {
+        const std::string code(LANGUAGES[column]);
+        auto* button = new wxButton(win, wxID_ANY, wxString::FromUTF8(t("language_" + code, code)),
+                                    wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        set_width_chars(button, BUTTON_CHARS);
+        button->Bind(wxEVT_BUTTON, [win, code, &chosen](wxCommandEvent&) {
+            chosen = code;
+            win->Destroy();
+        });
+        grid->Add(button, wxGBPosition(1, static_cast<int>(column)), wxGBSpan(1, 1), wxLEFT | wxRIGHT, 6);
+    }
+    auto* frame = new wxBoxSizer(wxVERTICAL);
+    frame->Add(grid, 0, wxALL, FRAME_PADDING);
+    win->SetSizer(frame);
+    fit_to_content(win);
+}
+
+}  // namespace
+
+std::optional<std::string> choose_language_window(wxWindow* parent) {
+    std::optional<std::string> chosen;
+    wxDialog* win = new_language_window(parent);
+    fill(win, chosen);
+    win->Bind(wxEVT_CLOSE_WINDOW, [win](wxCloseEvent&) { win->Destroy(); });
+    _center(win);
+    win->Show();
+    // Some toolkits know the exact size of their controls only once they are on the screen.
+    if (fit_to_content(win)) _center(win);
+    run_until_destroyed(win);
+    return chosen;
+}
+
+void ask_language_on_first_run(const LanguageChooser& choose) {
+    const auto folder = data_dir();
+    if (read_language(folder)) return;
+    const std::optional<std::string> chosen = choose();
+    write_language(folder, chosen ? *chosen : system_language());
+}
+
+void ask_language_on_first_run() {
+    ask_language_on_first_run([] { return choose_language_window(); });
+}
+
+}  // namespace brenvik

@@ -1,0 +1,100 @@
+#pragma once
+// Running window tests: wxWidgets started once per test program, and steps that act on a window while
+// the code under test waits for it to close.
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/display.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "ui/controls.h"
+
+namespace brenvik::testutil {
+
+inline int run_gui_tests(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    GuiSession session(argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+inline std::string utf8(const wxString& text) {
+    return text.utf8_string();
+}
+
+// The newest shown window, or nothing.
+inline wxTopLevelWindow* newest_shown_window() {
+    for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
+        auto* win = dynamic_cast<wxTopLevelWindow*>(*it);
+        if (win && win->IsShown() && !wxPendingDelete.Member(win)) return win;
+    }
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> children_of(wxWindow* win) {
+    std::vector<T*> found;
+    for (wxWindow* child : win->GetChildren()) {
+        if (auto* typed = dynamic_cast<T*>(child)) found.push_back(typed);
+    }
+    return found;
+}
+
+inline void click(wxButton* button) {
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
+}
+
+// Runs `step` on the newest shown window once one (other than `besides`) is up, from inside the event
+// loop of the code under test. A step that fails fatally closes the window, so the test cannot hang.
+inline void when_shown(std::function<void(wxTopLevelWindow*)> step, wxTopLevelWindow* besides = nullptr) {
+    auto* timer = new wxTimer();
+    timer->Bind(wxEVT_TIMER, [timer, step, besides](wxTimerEvent&) {
+        wxTopLevelWindow* win = newest_shown_window();
+        if (!win || win == besides) return;
+        timer->Stop();
+        wxTheApp->CallAfter([timer] { delete timer; });
+        step(win);
+        if (::testing::Test::HasFatalFailure() && !wxPendingDelete.Member(win)) win->Destroy();
+    });
+    timer->Start(20);
+}
+
+// Points HOME, and with it the per-user settings, at a fresh folder for the life of the object.
+class TempHome {
+public:
+    TempHome() {
+        if (const char* home = std::getenv("HOME")) old_ = home;
+        setenv("HOME", dir_.path().c_str(), 1);
+    }
+    ~TempHome() {
+        if (old_) {
+            setenv("HOME", old_->c_str(), 1);
+        } else {
+            unsetenv("HOME");
+        }
+    }
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+private:
+    TempDir dir_;
+    std::optional<std::string> old_;
+};
+
+inline wxSize screen_size() {
+    return wxDisplay(static_cast<unsigned>(0)).GetGeometry().GetSize();
+}
+
+}  // namespace brenvik::testutil
