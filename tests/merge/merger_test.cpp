@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
+#include <iterator>
 #include <set>
+#include <sstream>
 
 #include "merge/pdf_context.h"
 #include "support/pdf_fixtures.h"
@@ -34,13 +35,16 @@ std::vector<Box> drawn_rects(const fs::path& path, int sheet) {
     unsigned char* data = nullptr;
     const size_t size = fz_buffer_storage(ctx, content.get(), &data);
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const std::regex draw(R"(([-.\d]+) ([-.\d]+) ([-.\d]+) ([-.\d]+) ([-.\d]+) ([-.\d]+) cm /(\w+) Do)");
+    std::istringstream stream(text);
+    const std::vector<std::string> tokens{std::istream_iterator<std::string>(stream),
+                                          std::istream_iterator<std::string>()};
     std::vector<Box> rects;
-    for (std::sregex_iterator it(text.begin(), text.end(), draw), end; it != end; ++it) {
-        const std::smatch& m = *it;
-        const fz_matrix cm = fz_make_matrix(std::stod(m[1]), std::stod(m[2]), std::stod(m[3]),
-                                            std::stod(m[4]), std::stod(m[5]), std::stod(m[6]));
-        const std::string name = m[7];
+    for (size_t i = 8; i < tokens.size(); ++i) {
+        if (tokens[i] != "Do" || tokens[i - 2] != "cm") continue;
+        double v[6];
+        for (int k = 0; k < 6; ++k) v[k] = std::stod(tokens[i - 8 + k]);
+        const fz_matrix cm = fz_make_matrix(v[0], v[1], v[2], v[3], v[4], v[5]);
+        const std::string name = tokens[i - 1].substr(1);
         fz_rect r = fz_empty_rect;
         guarded(ctx, [&] {
             pdf_obj* form = pdf_dict_gets(ctx, xobjects, name.c_str());
