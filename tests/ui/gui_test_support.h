@@ -64,8 +64,9 @@ inline void when_shown(std::function<void(wxTopLevelWindow*)> step, wxTopLevelWi
         wxTopLevelWindow* win = newest_shown_window();
         if (!win || win == besides) return;
         timer->Stop();
+        const auto run = step;  // the timer, and this handler with it, may be gone once events are handled
         wxTheApp->CallAfter([timer] { delete timer; });
-        step(win);
+        run(win);
         if (::testing::Test::HasFatalFailure() && !wxPendingDelete.Member(win)) win->Destroy();
     });
     timer->Start(20);
