@@ -171,7 +171,7 @@ TEST_F(Settings, WithoutAFileNothingIsSavedAndNothingIsCreated) {
 }
 
 TEST_F(Settings, DamagedFilesReadAsEmptyAndTheNextWriteReplacesThem) {
-    const std::string_view damaged[] = {
+    const std::string damaged[] = {
         "[]",
         "[{\"lang\": \"kk\"}]",
         "\"kk\"",
@@ -191,11 +191,11 @@ TEST_F(Settings, DamagedFilesReadAsEmptyAndTheNextWriteReplacesThem) {
         "{\"lang\": \"kk\", \"x\": \"\xED\xA0\x80\"}",
         "{\"lang\": \"kk\", \"x\": \"\\ud800\"}",
         "{\"lang\": \"kk\", \"x\": NaN}",
-        "\xFF\xFE{\0\"\0}\0",
-        std::string_view("{\"lang\": \"kk\"}\0", 15),
+        std::string("\xFF\xFE{\0\"\0}\0", 8),
+        std::string("{\"lang\": \"kk\"}\0", 15),
         "{\"lang\": \"kk\", \"deep\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
     };
-    for (std::string_view bytes : damaged) {
+    for (const std::string& bytes : damaged) {
         save(bytes);
         EXPECT_EQ(_read_all(dir_.path()), ordered_json::object()) << bytes.substr(0, 40);
         EXPECT_EQ(read_language(dir_.path()), std::nullopt) << bytes.substr(0, 40);
