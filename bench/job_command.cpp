@@ -1,0 +1,86 @@
+// brenvik-bench job ARCHIVE.zip LAYOUT [--phases]: one archive run as the program makes it, timed.
+// The history is the one beside this executable. With --phases the steps are then timed one by one
+// (unpacking, keys, merging) on a second pass that writes to a scratch folder and leaves the history alone.
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_commands.h"
+#include "merge/archive_job.h"
+#include "merge/history.h"
+#include "merge/merger.h"
+#include "platform/utf8_path.h"
+
+namespace fs = std::filesystem;
+
+namespace brenvik::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Processor time of this process, which other work on a busy machine does not inflate.
+double cpu_seconds() {
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+// Runs one phase and prints its wall-clock and processor time.
+template <typename Step>
+void timed(const char* name, Step step) {
+    const auto start = Clock::now();
+    const double cpu = cpu_seconds();
+    step();
+    std::printf("phase %s=%.3f cpu=%.3f\n", name, seconds_since(start), cpu_seconds() - cpu);
+}
+
+void print_phases(const fs::path& zip, int nup) {
+    fs::path scratch = fs::temp_directory_path() / "brenvik-bench-phases";
+    fs::remove_all(scratch);
+    fs::create_directories(scratch / "unpacked");
+
+    std::vector<fs::path> pdfs;
+    timed("extract", [&] { pdfs = extract_pdfs(zip, scratch / "unpacked"); });
+    timed("keys", [&] {
+        for (const auto& pdf : pdfs) key_for_file(pdf, nup);
+    });
+    timed("merge", [&] { merge_selected(pdfs, scratch / "all.pdf", nup); });
+    fs::remove_all(scratch);
+}
+
+int job(const std::vector<std::string>& args) {
+    if (args.size() < 2 || args.size() > 3 || (args.size() == 3 && args[2] != "--phases")) {
+        std::fprintf(stderr, "usage: brenvik-bench job ARCHIVE.zip LAYOUT [--phases]\n");
+        return 2;
+    }
+    const fs::path zip = utf8_to_path(args[0]);
+    const int layout = std::stoi(args[1]);
+    try {
+        const auto start = Clock::now();
+        const double cpu = cpu_seconds();
+        const MergeResult result = process_zip(zip, layout);
+        const double seconds = seconds_since(start);
+        std::printf("files=%d new=%d pages=%d sheets=%d seconds=%.3f\n", result.file_count_all,
+                    result.file_count_new, result.total_pages_all, result.final_sheets_all, seconds);
+        if (args.size() == 3) std::printf("cpu=%.3f\n", cpu_seconds() - cpu);
+        std::printf("out_all=%s\n", path_to_utf8(result.out_pdf_all).c_str());
+        if (result.out_pdf_new) std::printf("out_new=%s\n", path_to_utf8(*result.out_pdf_new).c_str());
+        if (args.size() == 3) print_phases(zip, result.nup);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
+
+}  // namespace
+
+BRENVIK_BENCH_COMMAND(job, "ARCHIVE.zip LAYOUT [--phases]", job);
+
+}  // namespace brenvik::bench
