@@ -25,9 +25,11 @@ std::string quote_windows_argument(std::string_view arg) {
 
 std::string windows_command_line(std::string_view program, const std::vector<std::string>& args) {
     // The program name is read up to the next quote, without escapes, so plain quotes suffice.
-    std::string line = program.find_first_of(" \t") == std::string_view::npos
-                           ? std::string(program)
-                           : "\"" + std::string(program) + "\"";
+    bool blank = program.find_first_of(" \t") != std::string_view::npos;
+    std::string line;
+    if (blank) line += '"';
+    line += program;
+    if (blank) line += '"';
     for (const std::string& arg : args) line += " " + quote_windows_argument(arg);
     return line;
 }

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Runs a Windows test program under Wine in the build's own prefix.
+# Usage: run-wine.sh WINE PREFIX --init | run-wine.sh WINE PREFIX PROGRAM [ARGS...]
+set -eu
+wine=$1
+export WINEPREFIX=$2
+shift 2
+# Headless and quiet: no Mono or Gecko installer prompts, no debug channels.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine maps Unix file names through the locale's character set; the Cyrillic program folder needs UTF-8.
+export LC_ALL="${BRENVIK_WINE_LOCALE:-C.UTF-8}"
+if [ "$1" = --init ]; then
+    if [ ! -f "$WINEPREFIX/.brenvik-ready" ]; then
+        mkdir -p "$WINEPREFIX"
+        "$wine" wineboot -i
+        touch "$WINEPREFIX/.brenvik-ready"
+    fi
+    exit 0
+fi
+exec "$wine" "$@"
