@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "merge/pdf_build.h"
 #include "merge/pdf_context.h"
 #include "merge/pdf_save.h"
 
@@ -43,6 +44,24 @@ std::vector<PageRef> collect_pages(const std::vector<std::filesystem::path>& pdf
 namespace {
 
 // ---- Layout 1: whole pages, annotations and links included ----
+
+// The output's page tree stays one flat list under the root, so appending a page and finding
+// one by number take constant time; the library's own insert and lookup walk the whole list.
+pdf_obj* page_tree(fz_context* ctx, pdf_document* doc) {
+    return pdf_dict_get(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)), PDF_NAME(Pages));
+}
+
+void append_flat_page(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
+    pdf_obj* tree = page_tree(ctx, doc);
+    pdf_obj* kids = pdf_dict_get(ctx, tree, PDF_NAME(Kids));
+    pdf_dict_put(ctx, page, PDF_NAME(Parent), tree);
+    pdf_array_push(ctx, kids, page);
+    pdf_dict_put_int(ctx, tree, PDF_NAME(Count), pdf_array_len(ctx, kids));
+}
+
+pdf_obj* flat_page(fz_context* ctx, pdf_document* doc, int index) {
+    return pdf_array_get(ctx, pdf_dict_get(ctx, page_tree(ctx, doc), PDF_NAME(Kids)), index);
+}
 
 // A link or annotation that points at a page of its own file holds that page object; copying it
 // as it stands would drag the source's whole page tree along. Before copying, such references
@@ -92,12 +111,12 @@ void link_destination(fz_context* ctx, pdf_document* dst, int first, int count, 
     if (!pdf_is_array(ctx, dest) || !pdf_is_int(ctx, pdf_array_get(ctx, dest, 0))) return;
     const int number = pdf_to_int(ctx, pdf_array_get(ctx, dest, 0));
     if (number < 0 || number >= count) return;
-    pdf_array_put(ctx, dest, 0, pdf_lookup_page_obj(ctx, dst, first + number));
+    pdf_array_put(ctx, dest, 0, flat_page(ctx, dst, first + number));
 }
 
 void attach_annotations(fz_context* ctx, pdf_document* dst, int first, int count) {
     for (int i = 0; i < count; ++i) {
-        pdf_obj* page = pdf_lookup_page_obj(ctx, dst, first + i);
+        pdf_obj* page = flat_page(ctx, dst, first + i);
         pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
         for (int k = 0; k < pdf_array_len(ctx, annots); ++k) {
             pdf_obj* annot = pdf_array_get(ctx, annots, k);
@@ -146,7 +165,7 @@ void append_document(fz_context* ctx, pdf_document* dst, pdf_document* src, int 
         guarded(ctx, [&] {
             copy_page(ctx, map.get(), dst, pdf_lookup_page_obj(ctx, src, i), page);
             ref.reset(pdf_add_object(ctx, dst, page.get()));
-            pdf_insert_page(ctx, dst, -1, ref.get());
+            append_flat_page(ctx, dst, ref.get());
         });
     }
     guarded(ctx, [&] { attach_annotations(ctx, dst, first, count); });
@@ -245,7 +264,7 @@ void add_sheet(fz_context* ctx, pdf_document* dst, const std::string& content,
         buffer.reset(fz_new_buffer_from_copied_data(
             ctx, reinterpret_cast<const unsigned char*>(content.data()), content.size()));
         page.reset(pdf_add_page(ctx, dst, fz_make_rect(0, 0, A4_W, A4_H), 0, resources.get(), buffer.get()));
-        pdf_insert_page(ctx, dst, -1, page.get());
+        append_flat_page(ctx, dst, page.get());
     });
 }
 
@@ -263,38 +282,53 @@ void draw_sheet(fz_context* ctx, pdf_document* dst, const std::vector<PageRef>& 
 
 }  // namespace
 
-MergeOutcome merge_1up(const std::vector<std::filesystem::path>& pdf_files,
-                       const std::filesystem::path& output_path) {
-    PdfContext context;
-    fz_context* ctx = context.get();
-    const Document out = new_pdf(ctx);
-    int total = 0;
+BuiltMerge build_1up(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files) {
+    BuiltMerge built{new_pdf(ctx), 0, 0};
     for (const auto& file : pdf_files) {
         const Document src = open_pdf(ctx, file);
         const int count = count_pages(ctx, src.get());
-        total += count;
-        append_document(ctx, out.get(), src.get(), count);
+        built.pages += count;
+        append_document(ctx, built.doc.get(), src.get(), count);
     }
-    if (total > 0) save_merged(ctx, out.get(), output_path);
-    return {total, total};
+    built.sheets = built.pages;
+    return built;
+}
+
+BuiltMerge build_nup(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files, int nup) {
+    const auto [columns, rows] = get_grid(nup);
+    const size_t per_sheet = static_cast<size_t>(columns * rows);
+    const std::vector<PageRef> pages = collect_pages(pdf_files);
+    BuiltMerge built{new_pdf(ctx), static_cast<int>(pages.size()), 0};
+    for (size_t first = 0; first < pages.size(); first += per_sheet) {
+        const size_t last = std::min(pages.size(), first + per_sheet);
+        draw_sheet(ctx, built.doc.get(), std::vector<PageRef>(pages.begin() + first, pages.begin() + last),
+                   nup);
+        ++built.sheets;
+    }
+    return built;
+}
+
+namespace {
+
+// With no page there is no sheet and nothing is written: a PDF without pages is refused by
+// printers and many viewers.
+MergeOutcome save_built(fz_context* ctx, const BuiltMerge& built, const std::filesystem::path& output_path) {
+    if (built.sheets > 0) save_merged(ctx, built.doc.get(), output_path);
+    return {built.pages, built.sheets};
+}
+
+}  // namespace
+
+MergeOutcome merge_1up(const std::vector<std::filesystem::path>& pdf_files,
+                       const std::filesystem::path& output_path) {
+    PdfContext context;
+    return save_built(context.get(), build_1up(context.get(), pdf_files), output_path);
 }
 
 MergeOutcome merge_nup(const std::vector<std::filesystem::path>& pdf_files,
                        const std::filesystem::path& output_path, int nup) {
-    const auto [columns, rows] = get_grid(nup);
-    const size_t per_sheet = static_cast<size_t>(columns * rows);
-    const std::vector<PageRef> pages = collect_pages(pdf_files);
     PdfContext context;
-    fz_context* ctx = context.get();
-    const Document out = new_pdf(ctx);
-    int sheets = 0;
-    for (size_t first = 0; first < pages.size(); first += per_sheet) {
-        const size_t last = std::min(pages.size(), first + per_sheet);
-        draw_sheet(ctx, out.get(), std::vector<PageRef>(pages.begin() + first, pages.begin() + last), nup);
-        ++sheets;
-    }
-    if (sheets > 0) save_merged(ctx, out.get(), output_path);
-    return {static_cast<int>(pages.size()), sheets};
+    return save_built(context.get(), build_nup(context.get(), pdf_files, nup), output_path);
 }
 
 MergeOutcome merge_selected(const std::vector<std::filesystem::path>& pdf_files,

@@ -1,0 +1,25 @@
+#pragma once
+
+// The merge in two steps, building the output document in memory and saving it, so that the
+// save can be measured on its own.
+
+#include <filesystem>
+#include <vector>
+
+#include "merge/pdf_context.h"
+
+namespace brenvik {
+
+struct BuiltMerge {
+    Document doc;
+    int pages = 0;
+    int sheets = 0;
+};
+
+// Layout 1: every page of every file appended unchanged.
+BuiltMerge build_1up(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files);
+
+// Layouts 4, 6 and 9: the pages drawn in order into the cells of A4 sheets.
+BuiltMerge build_nup(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files, int nup);
+
+}  // namespace brenvik

@@ -1,0 +1,227 @@
+#include "merge/pdf_dedupe.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace brenvik {
+
+namespace {
+
+// The accessors used while writing canonical forms (pdf_is_*, pdf_to_*, pdf_dict_get_key/val,
+// pdf_array_get) never fail on direct objects held in memory, and references are never followed
+// here, so this part runs outside the library's error handling.
+void append_number(std::string& out, char tag, long long value) {
+    out += tag;
+    out += std::to_string(value);
+    out += ';';
+}
+
+void append_bytes(std::string& out, char tag, const char* data, size_t size) {
+    append_number(out, tag, static_cast<long long>(size));
+    out.append(data, size);
+}
+
+class Canonicalizer {
+public:
+    Canonicalizer(fz_context* ctx, const std::vector<int>& rep) : ctx_(ctx), rep_(rep) {}
+
+    void write(std::string& out, pdf_obj* obj) const {
+        if (pdf_is_indirect(ctx_, obj)) {
+            const int num = pdf_to_num(ctx_, obj);
+            append_number(out, 'R', num > 0 && num < static_cast<int>(rep_.size()) ? rep_[num] : num);
+        } else if (pdf_is_dict(ctx_, obj)) {
+            write_dict(out, obj);
+        } else if (pdf_is_array(ctx_, obj)) {
+            out += '[';
+            for (int i = 0; i < pdf_array_len(ctx_, obj); ++i) write(out, pdf_array_get(ctx_, obj, i));
+            out += ']';
+        } else {
+            write_simple(out, obj);
+        }
+    }
+
+private:
+    void write_simple(std::string& out, pdf_obj* obj) const {
+        if (pdf_is_name(ctx_, obj)) {
+            const char* name = pdf_to_name(ctx_, obj);
+            append_bytes(out, 'N', name, std::strlen(name));
+        } else if (pdf_is_string(ctx_, obj)) {
+            append_bytes(out, 'S', pdf_to_str_buf(ctx_, obj), pdf_to_str_len(ctx_, obj));
+        } else if (pdf_is_int(ctx_, obj)) {
+            append_number(out, 'I', pdf_to_int64(ctx_, obj));
+        } else if (pdf_is_real(ctx_, obj)) {
+            const float value = pdf_to_real(ctx_, obj);
+            append_bytes(out, 'F', reinterpret_cast<const char*>(&value), sizeof value);
+        } else if (pdf_is_bool(ctx_, obj)) {
+            out += pdf_to_bool(ctx_, obj) ? 'T' : 'f';
+        } else {
+            out += '0';
+        }
+    }
+
+    // Keys in name order: a dictionary's meaning does not depend on the order of its entries.
+    void write_dict(std::string& out, pdf_obj* dict) const {
+        std::vector<int> order(pdf_dict_len(ctx_, dict));
+        for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            return std::strcmp(pdf_to_name(ctx_, pdf_dict_get_key(ctx_, dict, a)),
+                               pdf_to_name(ctx_, pdf_dict_get_key(ctx_, dict, b))) < 0;
+        });
+        out += '<';
+        for (int i : order) {
+            write_simple(out, pdf_dict_get_key(ctx_, dict, i));
+            write(out, pdf_dict_get_val(ctx_, dict, i));
+        }
+        out += '>';
+    }
+
+    fz_context* ctx_;
+    const std::vector<int>& rep_;
+};
+
+struct Entry {
+    Obj obj;
+    bool stream = false;
+    bool mergeable = false;
+    size_t content_hash = 0;  // raw stream bytes
+};
+
+std::string_view view(fz_context* ctx, fz_buffer* buffer) {
+    unsigned char* data = nullptr;
+    const size_t size = fz_buffer_storage(ctx, buffer, &data);
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+class Deduplicator {
+public:
+    Deduplicator(fz_context* ctx, pdf_document* doc) : ctx_(ctx), doc_(doc) {}
+
+    int run() {
+        load_objects();
+        int merged = 0;
+        for (int found = merge_pass(); found > 0; found = merge_pass()) merged += found;
+        if (merged > 0) redirect_references();
+        return merged;
+    }
+
+private:
+    void load_objects() {
+        int count = 0;
+        guarded(ctx_, [&] { count = pdf_xref_len(ctx_, doc_); });
+        entries_.resize(count);
+        rep_.resize(count);
+        for (int num = 0; num < count; ++num) {
+            rep_[num] = num;
+            if (num > 0) load_object(num);
+        }
+    }
+
+    void load_object(int num) {
+        Entry& e = entries_[num];
+        e.obj = Obj(nullptr, ObjDrop{ctx_});
+        Buffer raw(nullptr, BufferDrop{ctx_});
+        guarded(ctx_, [&] {
+            const pdf_xref_entry* x = pdf_get_xref_entry_no_null(ctx_, doc_, num);
+            if (x->type != 'n' && x->type != 'o') return;
+            e.obj.reset(pdf_load_object(ctx_, doc_, num));
+            e.stream = pdf_obj_num_is_stream(ctx_, doc_, num);
+            if (e.stream) raw.reset(pdf_load_raw_stream_number(ctx_, doc_, num));
+            pdf_obj* type = pdf_dict_get(ctx_, e.obj.get(), PDF_NAME(Type));
+            e.mergeable =
+                !pdf_name_eq(ctx_, type, PDF_NAME(Page)) && !pdf_name_eq(ctx_, type, PDF_NAME(Pages));
+        });
+        if (raw) e.content_hash = std::hash<std::string_view>{}(view(ctx_, raw.get()));
+    }
+
+    bool same_stream_bytes(int a, int b) {
+        Buffer first(nullptr, BufferDrop{ctx_}), second(nullptr, BufferDrop{ctx_});
+        guarded(ctx_, [&] {
+            first.reset(pdf_load_raw_stream_number(ctx_, doc_, a));
+            second.reset(pdf_load_raw_stream_number(ctx_, doc_, b));
+        });
+        return view(ctx_, first.get()) == view(ctx_, second.get());
+    }
+
+    // One pass over the surviving objects; an object equal to an earlier survivor joins it.
+    int merge_pass() {
+        const Canonicalizer canonical(ctx_, rep_);
+        std::vector<std::string> forms(entries_.size());
+        std::unordered_map<size_t, std::vector<int>> buckets;
+        int merged = 0;
+        for (int num = 1; num < static_cast<int>(entries_.size()); ++num) {
+            const Entry& e = entries_[num];
+            if (!e.obj || !e.mergeable || rep_[num] != num) continue;
+            std::string& form = forms[num];
+            form += e.stream ? 's' : 'o';
+            canonical.write(form, e.obj.get());
+            if (e.stream) append_number(form, 'H', static_cast<long long>(e.content_hash));
+            std::vector<int>& bucket = buckets[std::hash<std::string>{}(form)];
+            const auto twin = std::find_if(bucket.begin(), bucket.end(), [&](int other) {
+                return forms[other] == form && (!e.stream || same_stream_bytes(other, num));
+            });
+            if (twin == bucket.end()) {
+                bucket.push_back(num);
+            } else {
+                rep_[num] = *twin;
+                ++merged;
+            }
+        }
+        return merged;
+    }
+
+    void redirect(pdf_obj* obj) {
+        if (pdf_is_dict(ctx_, obj)) {
+            for (int i = 0; i < pdf_dict_len(ctx_, obj); ++i) {
+                pdf_obj* value = pdf_dict_get_val(ctx_, obj, i);
+                if (pdf_obj* target = replacement(value)) {
+                    pdf_dict_put_drop(ctx_, obj, pdf_dict_get_key(ctx_, obj, i), target);
+                } else if (!pdf_is_indirect(ctx_, value)) {
+                    redirect(value);
+                }
+            }
+        } else if (pdf_is_array(ctx_, obj)) {
+            for (int i = 0; i < pdf_array_len(ctx_, obj); ++i) {
+                pdf_obj* value = pdf_array_get(ctx_, obj, i);
+                if (pdf_obj* target = replacement(value)) {
+                    pdf_array_put_drop(ctx_, obj, i, target);
+                } else if (!pdf_is_indirect(ctx_, value)) {
+                    redirect(value);
+                }
+            }
+        }
+    }
+
+    // A new reference to the object `value` was merged into, or null when it stays as it is.
+    pdf_obj* replacement(pdf_obj* value) {
+        if (!pdf_is_indirect(ctx_, value)) return nullptr;
+        const int num = pdf_to_num(ctx_, value);
+        if (num <= 0 || num >= static_cast<int>(rep_.size()) || rep_[num] == num) return nullptr;
+        return pdf_new_indirect(ctx_, doc_, rep_[num], 0);
+    }
+
+    void redirect_references() {
+        guarded(ctx_, [&] {
+            redirect(pdf_trailer(ctx_, doc_));
+            for (size_t num = 1; num < entries_.size(); ++num)
+                if (entries_[num].obj && rep_[num] == static_cast<int>(num))
+                    redirect(entries_[num].obj.get());
+        });
+    }
+
+    fz_context* ctx_;
+    pdf_document* doc_;
+    std::vector<Entry> entries_;
+    std::vector<int> rep_;
+};
+
+}  // namespace
+
+int merge_duplicate_objects(fz_context* ctx, pdf_document* doc) {
+    return Deduplicator(ctx, doc).run();
+}
+
+}  // namespace brenvik
