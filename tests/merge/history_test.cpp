@@ -185,6 +185,13 @@ TEST(HistoryTime, IsWrittenToTheWholeSecond) {
     EXPECT_EQ(format_history_datetime(at(987, 12, 31, 0, 0, 0)), "31.12.0987 00:00:00");
 }
 
+TEST_F(History, DefaultClockIsTheSystemsLocalTime) {
+    set_history_clock_for_testing({});
+    auto utc = floor<microseconds>(system_clock::now());
+    LocalDateTime expected = LocalDateTime{utc.time_since_epoch()} + hours{5};  // the zone is UTC+5
+    EXPECT_LT(abs(history_now() - expected), seconds{5});
+}
+
 TEST_F(History, ReadsRecordsOfEveryKind) {
     write_history(BOM + HEADER + "abc.pdf;05.03.2025 14:07:09;" + ABC_KEY_4 +
                   ";4\r\n"
