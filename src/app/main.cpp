@@ -1,0 +1,64 @@
+// The Brenvik program: chooses the run mode from the command line and ends with status 0, 1 or 10.
+
+#include <wx/string.h>
+
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "ui/controls.h"
+#include "ui/program_steps.h"
+
+#ifdef _WIN32
+#include <shellapi.h>
+#include <windows.h>
+#endif
+
+namespace {
+
+// The arguments after the program name as UTF-8. Windows hands a narrow main() its arguments in the
+// ANSI code page, which loses characters of Cyrillic or Kazakh folder names, so there the wide command
+// line is read instead.
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+    std::vector<std::string> args;
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return args;
+    for (int i = 1; i < count; ++i) args.emplace_back(wxString(wide[i]).utf8_str().data());
+    LocalFree(wide);
+#else
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+#endif
+    return args;
+}
+
+int run(int argc, char** argv) {
+    const std::vector<std::string> args = utf8_arguments(argc, argv);
+    brenvik::GuiSession session(argc, argv);
+    brenvik::ProgramSteps steps;
+    return brenvik::run_program(args, steps);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string problem = brenvik::pdf_library_problem();
+    if (!problem.empty()) {
+        std::cout << problem << std::endl;
+        return brenvik::EXIT_NO_PDF_LIBRARY;
+    }
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        // Only the start-up steps outside the merge run get here (no display, settings not writable).
+        std::cerr << "Brenvik: " << e.what() << std::endl;
+    } catch (...) {
+        std::cerr << "Brenvik: unknown failure" << std::endl;
+    }
+    return brenvik::EXIT_FAILED;
+}

@@ -1,0 +1,80 @@
+#include "ui/program_steps.h"
+
+#include <wx/app.h>
+#include <wx/frame.h>
+
+#include "shell/context_menu.h"
+#include "shell/workplace.h"
+#include "ui/choice_window.h"
+#include "ui/error_window.h"
+#include "ui/language_window.h"
+#include "ui/progress_window.h"
+#include "ui/result_window.h"
+
+namespace brenvik {
+
+ProgramSteps::ProgramSteps() = default;
+
+ProgramSteps::~ProgramSteps() {
+    drop_picker_root();
+}
+
+int ProgramSteps::install_mode() {
+    return run_install_mode(standalone_dialogs_);
+}
+
+int ProgramSteps::uninstall_mode() {
+    return run_uninstall_mode(standalone_dialogs_);
+}
+
+void ProgramSteps::first_run_language_prompt() {
+    ask_language_on_first_run();
+}
+
+void ProgramSteps::workplace_check(std::string_view lang) {
+    set_up_workplace_if_needed(lang);
+}
+
+MergeResult ProgramSteps::process_zip_with_wait(const std::filesystem::path& zip_path, int nup) {
+    // The picker's main window has done its part once the merge starts.
+    drop_picker_root();
+    return brenvik::process_zip_with_wait(zip_path, nup);
+}
+
+void ProgramSteps::show_done(const MergeResult& result) {
+    brenvik::show_done(result);
+}
+
+void ProgramSteps::show_error_dialog(std::string_view title, std::string_view text, std::exception_ptr exc,
+                                     std::string_view extra) {
+    drop_picker_root();
+    brenvik::show_error_dialog(title, text, exc, extra);
+}
+
+std::optional<int> ProgramSteps::simple_choice() {
+    std::optional<int> choice = brenvik::simple_choice(picker_root());
+    drop_picker_root();
+    return choice;
+}
+
+Dialogs& ProgramSteps::dialogs() {
+    if (!picker_dialogs_) picker_dialogs_ = std::make_unique<WxDialogs>(picker_root());
+    return *picker_dialogs_;
+}
+
+wxFrame* ProgramSteps::picker_root() {
+    if (!picker_root_) picker_root_ = new wxFrame(nullptr, wxID_ANY, wxString());
+    return picker_root_;
+}
+
+void ProgramSteps::drop_picker_root() {
+    picker_dialogs_.reset();
+    if (!picker_root_) return;
+    try {
+        picker_root_->Destroy();
+    } catch (...) {
+    }
+    picker_root_ = nullptr;
+}
+
+}  // namespace brenvik

@@ -1,0 +1,231 @@
+#include "ui/result_window.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/gbsizer.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <array>
+#include <exception>
+
+#include "app/app_info.h"
+#include "app/error_log.h"
+#include "app/old_sheets.h"
+#include "app/result_details.h"
+#include "app/settings.h"
+#include "app/texts.h"
+#include "shell/context_menu.h"
+#include "ui/controls.h"
+#include "ui/icon.h"
+#include "ui/language_window.h"
+#include "ui/wx_dialogs.h"
+
+namespace brenvik {
+
+namespace {
+
+constexpr int PAD = 28;
+constexpr int HINT_WRAP = 700;
+constexpr int DETAILS_WRAP = 760;
+constexpr int LINK_WRAP = 740;
+const wxColour LINK_COLOUR("#2563eb");
+
+wxString wx_text(std::string_view text) {
+    return wxString::FromUTF8(text.data(), text.size());
+}
+
+// One button of the grid: where it stands, how wide it is and which text it carries.
+struct ButtonPlace {
+    const char* key;
+    int chars;
+    int row;
+    int column;
+};
+
+// The second row starts one column further in, so its three buttons stand between the four above.
+constexpr std::array<ButtonPlace, 7> BUTTONS = {{
+    {"btn_open_all", 17, 0, 0},
+    {"btn_open_new", 17, 0, 2},
+    {"btn_open_folder", 17, 0, 4},
+    {"clean_old_sheets", 22, 0, 6},
+    {"open_help", 17, 1, 1},
+    {"change_language", 17, 1, 3},
+    {"btn_close", 17, 1, 5},
+}};
+
+enum ButtonIndex { ALL, NEW, FOLDER, TIDY, HELP, LANGUAGE, CLOSE };
+
+class ResultWindow {
+public:
+    ResultWindow(const MergeResult& result, const ResultServices& services)
+        : result_(result), services_(services) {}
+
+    void run() {
+        root_ = new wxFrame(nullptr, wxID_ANY, wxString());
+        try {
+            build();
+        } catch (...) {
+            if (win_) win_->Destroy();
+            root_->Destroy();
+            throw;
+        }
+        win_->Show();
+        run_until_destroyed(win_);
+        try {
+            root_->Destroy();
+        } catch (...) {
+        }
+    }
+
+private:
+    void build() {
+        win_ = new wxDialog(root_, wxID_ANY, wx_text(APP_TITLE), wxDefaultPosition, wxDefaultSize,
+                            fixed_window_style());
+        const std::string lang = current_language();
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        title_label_ = add_label(column, ui_font(16, true), wxALIGN_CENTRE_HORIZONTAL, 20, 8, true);
+        hint_label_ = add_label(column, ui_font(12), wxALIGN_CENTRE_HORIZONTAL, 0, 14, true);
+        details_label_ = add_label(column, ui_font(10), wxALIGN_LEFT, 0, 12, false);
+        tg_label_ = add_label(column, ui_font(10), wxALIGN_CENTRE_HORIZONTAL, 0, 16, true);
+        tg_label_->SetForegroundColour(LINK_COLOUR);
+        tg_label_->SetCursor(wxCursor(wxCURSOR_HAND));
+        tg_label_->Bind(wxEVT_LEFT_DOWN,
+                        [this](wxMouseEvent&) { services_.dialogs.open_url(telegram_url()); });
+        column->Add(build_buttons(), 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT, PAD);
+        column->AddSpacer(18);
+        win_->SetSizer(column);
+        apply_language(lang);
+        win_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { close(); });
+    }
+
+    wxStaticText* add_label(wxSizer* column, const wxFont& font, long align, int above, int below,
+                            bool centred) {
+        auto* label = new wxStaticText(win_, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, align);
+        label->SetFont(font);
+        column->AddSpacer(above);
+        column->Add(label, 0, (centred ? wxALIGN_CENTER_HORIZONTAL : 0) | wxLEFT | wxRIGHT, PAD);
+        column->AddSpacer(below);
+        return label;
+    }
+
+    wxSizer* build_buttons() {
+        auto* grid = new wxGridBagSizer();
+        for (std::size_t i = 0; i < BUTTONS.size(); ++i) {
+            auto* button =
+                new wxButton(win_, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+            auto* cell = new wxBoxSizer(wxHORIZONTAL);
+            cell->Add(button, 0, wxTOP | wxBOTTOM, 4);
+            grid->Add(cell, wxGBPosition(BUTTONS[i].row, BUTTONS[i].column), wxGBSpan(1, 2), wxLEFT | wxRIGHT,
+                      6);
+            buttons_[i] = button;
+        }
+        on_click(ALL, [this] { open_all_pdf(); });
+        on_click(NEW, [this] { open_new_pdf(); });
+        on_click(FOLDER, [this] { open_folder(); });
+        on_click(TIDY, [this] { tidy_up(); });
+        on_click(HELP, [this] { open_help(services_.dialogs); });
+        on_click(LANGUAGE, [this] { change_language(); });
+        on_click(CLOSE, [this] { close(); });
+        // With nothing new there is nothing to open, whatever language the window shows later.
+        if (!result_.out_pdf_new) buttons_[NEW]->Disable();
+        return grid;
+    }
+
+    // An action that fails on its own leaves the window open as it was and says why.
+    template <class Action>
+    void on_click(ButtonIndex index, Action action) {
+        buttons_[index]->Bind(wxEVT_BUTTON, [this, action](wxCommandEvent&) {
+            try {
+                action();
+            } catch (const std::exception& e) {
+                write_error_log(RESULT_ACTION_FAILED_TITLE, std::current_exception());
+                services_.dialogs.show_error(e.what());
+            }
+        });
+    }
+
+    void open_all_pdf() { services_.dialogs.open_path(result_.out_pdf_all); }
+
+    void open_new_pdf() {
+        if (result_.out_pdf_new) services_.dialogs.open_path(*result_.out_pdf_new);
+    }
+
+    void open_folder() { services_.dialogs.open_path(result_.out_pdf_all.parent_path()); }
+
+    void tidy_up() {
+        clean_old_sheets(result_.out_pdf_all.parent_path(), current_language(), services_.dialogs);
+    }
+
+    void change_language() {
+        const std::optional<std::string> chosen = services_.choose_language(win_);
+        // The window may have been closed while the language window was open.
+        if (closed_ || !chosen) return;
+        write_language(data_dir(), *chosen);
+        try {
+            services_.install_menu();
+        } catch (...) {
+            write_error_log(MENU_LANGUAGE_FAILED_TITLE, std::current_exception());
+        }
+        apply_language(*chosen);
+        services_.dialogs.show_info(t("language_saved", *chosen));
+    }
+
+    void apply_language(const std::string& lang) {
+        set_text(title_label_, t("done_title", lang), 0);
+        set_text(hint_label_, t("done_hint", lang), HINT_WRAP);
+        set_text(details_label_, build_details(result_, lang), DETAILS_WRAP);
+        set_text(tg_label_, t("telegram_line", lang, {{"url", telegram_url()}}), LINK_WRAP);
+        for (std::size_t i = 0; i < BUTTONS.size(); ++i) {
+            buttons_[i]->SetLabel(wx_text(t(BUTTONS[i].key, lang)));
+            set_width_chars(buttons_[i], BUTTONS[i].chars);
+        }
+        // The first call fixes the size the content asks for; later calls keep it and only centre again.
+        win_->Layout();
+        center_window(win_);
+        win_->Layout();
+    }
+
+    static void set_text(wxStaticText* label, const std::string& text, int wrap) {
+        label->SetLabel(wx_text(text));
+        if (wrap > 0) label->Wrap(wrap);
+    }
+
+    void close() {
+        if (closed_) return;
+        closed_ = true;
+        win_->Destroy();
+    }
+
+    const MergeResult& result_;
+    const ResultServices& services_;
+    wxFrame* root_ = nullptr;
+    wxDialog* win_ = nullptr;
+    wxStaticText* title_label_ = nullptr;
+    wxStaticText* hint_label_ = nullptr;
+    wxStaticText* details_label_ = nullptr;
+    wxStaticText* tg_label_ = nullptr;
+    std::array<wxButton*, BUTTONS.size()> buttons_{};
+    bool closed_ = false;
+};
+
+}  // namespace
+
+void show_done(const MergeResult& result, const ResultServices& services) {
+    ResultWindow window(result, services);
+    window.run();
+}
+
+void show_done(const MergeResult& result) {
+    WxDialogs dialogs;
+    const ResultServices services{
+        dialogs,
+        [](wxWindow* parent) { return choose_language_window(parent); },
+        [] { install_context_menu_silent(); },
+    };
+    show_done(result, services);
+}
+
+}  // namespace brenvik

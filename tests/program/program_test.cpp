@@ -1,0 +1,220 @@
+// The built program as a user meets it: started with an archive or without arguments, its windows
+// found and closed on a display of its own, its files checked afterwards.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "app/texts.h"
+#include "platform/file_lock.h"
+#include "program/desktop_session.h"
+#include "program/x_display.h"
+#include "support/pdf_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace brenvik {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testutil::WindowInfo;
+
+fs::path build_folder() {
+    return fs::read_symlink("/proc/self/exe").parent_path();
+}
+
+fs::path example_archive() {
+    return fs::path(BRENVIK_SOURCE_DIR) / "examples" / "orders.zip";
+}
+
+// A program folder of its own (the history and the logs live beside the executable), a home folder
+// with the saved language and a folder for the archive.
+class ProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path exe = build_folder() / "Brenvik";
+        ASSERT_TRUE(fs::exists(exe)) << "build the program first: " << exe;
+        fs::create_directories(app);
+        fs::copy_file(exe, app / "Brenvik");
+        for (const char* folder : {"assets", "help"}) {
+            if (fs::exists(build_folder() / folder)) {
+                fs::copy(build_folder() / folder, app / folder, fs::copy_options::recursive);
+            }
+        }
+        fs::create_directories(work);
+        if (const char* home = std::getenv("HOME")) old_home = home;
+        setenv("HOME", (dir / "home").c_str(), 1);
+    }
+
+    void TearDown() override {
+        testutil::stop_process(pid);
+        if (old_home) setenv("HOME", old_home->c_str(), 1);
+    }
+
+    void save_language(const std::string& lang) { write_language(data_dir(), lang); }
+
+    void start(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {(app / "Brenvik").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        pid = testutil::spawn_process(argv);
+    }
+
+    std::optional<WindowInfo> wait_for(const std::string& title) {
+        return testutil::wait_for_window(pid, title);
+    }
+
+    // Closes the window through its close box and returns the exit status.
+    std::optional<int> close_and_wait(const WindowInfo& win) {
+        testutil::request_window_close(win.id);
+        const std::optional<int> status = testutil::wait_for_exit(pid, 60s);
+        if (status) pid = 0;
+        return status;
+    }
+
+    std::string error_log() const {
+        const fs::path log = app / "logs" / "error.log";
+        return fs::exists(log) ? testutil::read_file(log) : std::string();
+    }
+
+    std::vector<std::string> pdf_files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(work)) {
+            if (entry.path().extension() == ".pdf") names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    testutil::TempDir dir;
+    fs::path app = dir / "app";
+    fs::path work = dir / "work";
+    pid_t pid = 0;
+    std::optional<std::string> old_home;
+};
+
+void expect_centred(const WindowInfo& win) {
+    const auto [screen_width, screen_height] = testutil::screen_size();
+    EXPECT_EQ(win.x, std::max(0, (screen_width - win.width) / 2));
+    EXPECT_EQ(win.y, std::max(0, (screen_height - win.height) / 2));
+}
+
+TEST_F(ProgramRun, ArchiveFromTheCommandLineShowsProgressThenResultAndEndsWithZero) {
+    for (const std::string lang : {"ru", "kk"}) {
+        SCOPED_TRACE(lang);
+        save_language(lang);
+        fs::remove_all(work);
+        fs::create_directories(work);
+        fs::remove(app / "waybill_history.csv");
+        fs::copy_file(example_archive(), work / "orders.zip");
+
+        std::optional<WindowInfo> progress;
+        {
+            // Holding the history's lock keeps the job waiting, so the progress window can be looked at.
+            platform::FileLock hold(app / "waybill_history.lock");
+            start({(work / "orders.zip").string(), "4"});
+            progress = wait_for(t("merging_title", lang));
+            ASSERT_TRUE(progress) << "no progress window";
+            EXPECT_EQ(progress->width, 420);
+            EXPECT_EQ(progress->height, 150);
+            expect_centred(*progress);
+            EXPECT_TRUE(pdf_files().empty());
+        }
+        const std::optional<WindowInfo> result = wait_for("Brenvik");
+        ASSERT_TRUE(result) << "no result window";
+        EXPECT_TRUE(testutil::windows_titled(t("merging_title", lang)).empty());
+        expect_centred(*result);
+
+        // Every waybill is new, so the one file holds all of them: six waybills on two 4-up sheets.
+        ASSERT_EQ(pdf_files(), std::vector<std::string>{"orders_Brenvik_MERGED_4up.pdf"});
+        EXPECT_EQ(testutil::count_pdf_pages(work / "orders_Brenvik_MERGED_4up.pdf"), 2);
+        const std::string history = testutil::read_file(app / "waybill_history.csv");
+        for (int i = 1; i <= 6; ++i) {
+            const std::string name = "waybill_000" + std::to_string(i) + ".pdf;";
+            EXPECT_NE(history.find(name), std::string::npos) << name;
+        }
+
+        EXPECT_EQ(close_and_wait(*result), 0);
+        EXPECT_EQ(error_log().find(t("error_pdf_failed", "ru")), std::string::npos);
+    }
+}
+
+TEST_F(ProgramRun, MissingArchiveEndsInTheErrorWindowWithOneAndALogEntry) {
+    save_language("ru");
+    const fs::path missing = work / "missing.zip";
+    start({missing.string(), "2"});
+    const std::optional<WindowInfo> error = wait_for("Brenvik");
+    ASSERT_TRUE(error) << "no error window";
+    expect_centred(*error);
+    EXPECT_EQ(close_and_wait(*error), 1);
+
+    const std::string log = error_log();
+    EXPECT_NE(log.find("Title: Ошибка при создании PDF."), std::string::npos) << log;
+    EXPECT_NE(log.find("ZIP: " + missing.string() + "\r\nNUP: 2"), std::string::npos) << log;
+    EXPECT_NE(log.find("ZIP-файл не найден:"), std::string::npos) << log;
+    EXPECT_TRUE(pdf_files().empty());
+}
+
+TEST_F(ProgramRun, WithoutArgumentsAClosedPickerEndsQuietlyWithZero) {
+    save_language("kk");
+    start({});
+    const std::optional<WindowInfo> picker = wait_for(t("choose_zip", "kk"));
+    ASSERT_TRUE(picker) << "no archive picker";
+    EXPECT_EQ(close_and_wait(*picker), 0);
+    EXPECT_TRUE(pdf_files().empty());
+    EXPECT_FALSE(fs::exists(app / "waybill_history.csv"));
+}
+
+// The picker answered by typing the archive's path; then the layout choice window.
+std::optional<WindowInfo> pick_archive(pid_t pid, const fs::path& archive) {
+    const std::optional<WindowInfo> picker = testutil::wait_for_window(pid, t("choose_zip", "ru"));
+    if (!picker) return std::nullopt;
+    testutil::type_into(picker->id, archive.string());
+    testutil::press_key(picker->id, "Return");
+    return testutil::wait_for_window(pid, "Brenvik");
+}
+
+TEST_F(ProgramRun, WithoutArgumentsTheChosenArchiveAndLayoutAreMerged) {
+    save_language("ru");
+    fs::copy_file(example_archive(), work / "orders.zip");
+    start({});
+    const std::optional<WindowInfo> choice = pick_archive(pid, work / "orders.zip");
+    ASSERT_TRUE(choice) << "no layout choice window";
+    EXPECT_EQ(choice->width, 320);
+    EXPECT_EQ(choice->height, 220);
+    expect_centred(*choice);
+
+    // The focus starts on the first of the buttons 1, 4, 6, 9; two steps down is layout 6.
+    testutil::press_key(choice->id, "Tab Tab space");
+
+    const std::optional<WindowInfo> result = testutil::wait_for_window(pid, "Brenvik");
+    ASSERT_TRUE(result) << "no result window";
+    EXPECT_EQ(pdf_files(), std::vector<std::string>{"orders_Brenvik_MERGED_6up.pdf"});
+    EXPECT_EQ(close_and_wait(*result), 0);
+}
+
+TEST_F(ProgramRun, ClosingTheLayoutChoiceWritesNothingAndEndsWithZero) {
+    save_language("ru");
+    fs::copy_file(example_archive(), work / "orders.zip");
+    start({});
+    const std::optional<WindowInfo> choice = pick_archive(pid, work / "orders.zip");
+    ASSERT_TRUE(choice) << "no layout choice window";
+    EXPECT_EQ(close_and_wait(*choice), 0);
+    EXPECT_TRUE(pdf_files().empty());
+    EXPECT_FALSE(fs::exists(app / "waybill_history.csv"));
+}
+
+}  // namespace
+}  // namespace brenvik
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // The desktop settings service is absent on the test display; keep GTK from complaining about it.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    brenvik::testutil::PrivateDisplay display;
+    return RUN_ALL_TESTS();
+}
