@@ -1,0 +1,139 @@
+#include "ui/progress_window.h"
+
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/texts.h"
+#include "ui/gui_test_support.h"
+#include "ui/icon.h"
+#include "ui/ui_fixture.h"
+
+namespace brenvik {
+namespace {
+
+using testutil::children_of;
+using testutil::utf8;
+
+// What the job sees of the window while it runs.
+struct Seen {
+    std::string title;
+    wxSize size;
+    wxPoint position;
+    bool resizable = true;
+    std::vector<std::string> labels;
+    std::vector<int> label_points;
+    bool first_label_bold = false;
+    wxTopLevelWindow* win = nullptr;
+};
+
+Seen look_at_newest() {
+    Seen seen;
+    wxTopLevelWindow* win = testutil::newest_shown_window();
+    if (!win) return seen;
+    seen.win = win;
+    seen.title = utf8(win->GetTitle());
+    seen.size = win->GetClientSize();
+    seen.position = win->GetPosition();
+    seen.resizable = win->HasFlag(wxRESIZE_BORDER) || win->GetMinSize() != win->GetMaxSize();
+    for (auto* label : children_of<wxStaticText>(win)) {
+        seen.labels.push_back(utf8(label->GetLabel()));
+        seen.label_points.push_back(label->GetFont().GetPointSize());
+    }
+    const auto labels = children_of<wxStaticText>(win);
+    if (!labels.empty()) seen.first_label_bold = labels.front()->GetFont().GetWeight() == wxFONTWEIGHT_BOLD;
+    return seen;
+}
+
+bool still_listed(wxTopLevelWindow* win) {
+    for (wxWindow* w : wxTopLevelWindows) {
+        if (w == win) return true;
+    }
+    return false;
+}
+
+using ProgressWindow = testutil::WindowTest;
+
+TEST_F(ProgressWindow, StandsFixedAndCentredWhileTheJobRunsInEitherLanguage) {
+    for (const std::string lang : {"ru", "kk"}) {
+        SCOPED_TRACE(lang);
+        use_language(lang);
+        Seen seen;
+        std::filesystem::path job_path;
+        int job_nup = 0;
+        MergeResult expected;
+        expected.out_pdf_all = "/data/orders_Brenvik_MERGED_6up.pdf";
+        expected.nup = 6;
+        expected.file_count_all = 11;
+
+        const MergeResult got = process_zip_with_wait("/data/orders.zip", 2, [&](const auto& path, int nup) {
+            job_path = path;
+            job_nup = nup;
+            seen = look_at_newest();
+            return expected;
+        });
+
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(job_path, "/data/orders.zip");
+        EXPECT_EQ(job_nup, 2);
+        ASSERT_NE(seen.win, nullptr) << "no window while the job ran";
+        EXPECT_EQ(seen.title, t("merging_title", lang));
+        EXPECT_EQ(seen.size, wxSize(420, 150));
+        const wxSize screen = testutil::screen_size();
+        const Position centre = half_rule_position(screen.x, screen.y, 420, 150);
+        EXPECT_EQ(seen.position, wxPoint(centre.x, centre.y));
+        EXPECT_FALSE(seen.resizable);
+        EXPECT_EQ(seen.labels, (std::vector<std::string>{t("merging_title", lang), t("merging_hint", lang)}));
+        EXPECT_EQ(seen.label_points, (std::vector<int>{13, 10}));
+        EXPECT_TRUE(seen.first_label_bold);
+        EXPECT_FALSE(still_listed(seen.win)) << "the window outlived the job";
+        EXPECT_EQ(testutil::newest_shown_window(), nullptr);
+    }
+}
+
+TEST_F(ProgressWindow, AFailingJobReachesTheCallerUnchangedAfterTheWindowIsGone) {
+    use_language("ru");
+    wxTopLevelWindow* during = nullptr;
+    try {
+        process_zip_with_wait("/data/orders.zip", 4, [&](const auto&, int) -> MergeResult {
+            during = testutil::newest_shown_window();
+            throw std::invalid_argument("archive unreadable");
+        });
+        FAIL() << "no failure reached the caller";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "archive unreadable");
+    }
+    ASSERT_NE(during, nullptr);
+    EXPECT_FALSE(still_listed(during));
+    EXPECT_EQ(testutil::newest_shown_window(), nullptr);
+}
+
+// The texts do not make the window grow, nor are they wrapped to fit it.
+TEST_F(ProgressWindow, KeepsItsSizeAndTheHintsOwnLineBreaks) {
+    use_language("kk");
+    std::vector<std::string> lines;
+    wxSize size;
+    process_zip_with_wait("/data/orders.zip", 1, [&](const auto&, int) {
+        wxTopLevelWindow* win = testutil::newest_shown_window();
+        size = win->GetClientSize();
+        const auto labels = children_of<wxStaticText>(win);
+        const wxString hint = labels.back()->GetLabel();
+        lines.push_back(utf8(hint.BeforeFirst('\n')));
+        lines.push_back(utf8(hint.AfterFirst('\n')));
+        return MergeResult{};
+    });
+    EXPECT_EQ(size, wxSize(420, 150));
+    const std::string hint = t("merging_hint", "kk");
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{hint.substr(0, hint.find('\n')), hint.substr(hint.find('\n') + 1)}));
+}
+
+}  // namespace
+}  // namespace brenvik
+
+int main(int argc, char** argv) {
+    return brenvik::testutil::run_gui_tests(argc, argv);
+}
