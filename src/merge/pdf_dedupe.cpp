@@ -1,10 +1,10 @@
 #include "merge/pdf_dedupe.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace brenvik {
@@ -83,19 +83,14 @@ private:
     const std::vector<int>& rep_;
 };
 
-struct Entry {
-    Obj obj;
-    bool stream = false;
-    bool mergeable = false;
-    size_t content_hash = 0;  // raw stream bytes
-};
-
 std::string_view view(fz_context* ctx, fz_buffer* buffer) {
     unsigned char* data = nullptr;
     const size_t size = fz_buffer_storage(ctx, buffer, &data);
     return {reinterpret_cast<const char*>(data), size};
 }
 
+// What the passes keep per object is small on purpose: the object itself stays in the document
+// (borrowed, not copied), canonical forms are rebuilt when two hashes meet instead of stored.
 class Deduplicator {
 public:
     Deduplicator(fz_context* ctx, pdf_document* doc) : ctx_(ctx), doc_(doc) {}
@@ -104,15 +99,23 @@ public:
         load_objects();
         int merged = 0;
         for (int found = merge_pass(); found > 0; found = merge_pass()) merged += found;
-        if (merged > 0) redirect_references();
+        if (merged > 0) {
+            redirect_references();
+            drop_merged();
+        }
         return merged;
     }
 
 private:
+    enum Kind : unsigned char { ABSENT, KEPT, PLAIN, STREAM };
+
     void load_objects() {
         int count = 0;
         guarded(ctx_, [&] { count = pdf_xref_len(ctx_, doc_); });
-        entries_.resize(count);
+        objects_.assign(count, nullptr);
+        kinds_.assign(count, ABSENT);
+        hashes_.assign(count, 0);
+        stream_hashes_.assign(count, 0);
         rep_.resize(count);
         for (int num = 0; num < count; ++num) {
             rep_[num] = num;
@@ -120,21 +123,30 @@ private:
         }
     }
 
+    // Objects are held by the document's table; pdf_load_object's extra reference is given
+    // back at once, the pointer stays valid for as long as the document is not changed.
     void load_object(int num) {
-        Entry& e = entries_[num];
-        e.obj = Obj(nullptr, ObjDrop{ctx_});
         Buffer raw(nullptr, BufferDrop{ctx_});
         guarded(ctx_, [&] {
             const pdf_xref_entry* x = pdf_get_xref_entry_no_null(ctx_, doc_, num);
             if (x->type != 'n' && x->type != 'o') return;
-            e.obj.reset(pdf_load_object(ctx_, doc_, num));
-            e.stream = pdf_obj_num_is_stream(ctx_, doc_, num);
-            if (e.stream) raw.reset(pdf_load_raw_stream_number(ctx_, doc_, num));
-            pdf_obj* type = pdf_dict_get(ctx_, e.obj.get(), PDF_NAME(Type));
-            e.mergeable =
-                !pdf_name_eq(ctx_, type, PDF_NAME(Page)) && !pdf_name_eq(ctx_, type, PDF_NAME(Pages));
+            pdf_obj* obj = pdf_load_object(ctx_, doc_, num);
+            pdf_drop_obj(ctx_, obj);
+            objects_[num] = obj;
+            pdf_obj* type = pdf_dict_get(ctx_, obj, PDF_NAME(Type));
+            const bool page =
+                pdf_name_eq(ctx_, type, PDF_NAME(Page)) || pdf_name_eq(ctx_, type, PDF_NAME(Pages));
+            kinds_[num] = page ? KEPT : pdf_obj_num_is_stream(ctx_, doc_, num) ? STREAM : PLAIN;
+            if (kinds_[num] == STREAM) raw.reset(pdf_load_raw_stream_number(ctx_, doc_, num));
         });
-        if (raw) e.content_hash = std::hash<std::string_view>{}(view(ctx_, raw.get()));
+        if (raw) stream_hashes_[num] = std::hash<std::string_view>{}(view(ctx_, raw.get()));
+    }
+
+    void write_form(std::string& form, int num) const {
+        form.clear();
+        form += kinds_[num] == STREAM ? 's' : 'o';
+        Canonicalizer(ctx_, rep_).write(form, objects_[num]);
+        if (kinds_[num] == STREAM) append_number(form, 'H', static_cast<long long>(stream_hashes_[num]));
     }
 
     bool same_stream_bytes(int a, int b) {
@@ -146,27 +158,31 @@ private:
         return view(ctx_, first.get()) == view(ctx_, second.get());
     }
 
+    bool equal(int earlier, int num, const std::string& form) {
+        if (hashes_[earlier] != hashes_[num]) return false;
+        write_form(other_form_, earlier);
+        return other_form_ == form && (kinds_[num] != STREAM || same_stream_bytes(earlier, num));
+    }
+
     // One pass over the surviving objects; an object equal to an earlier survivor joins it.
+    // Survivors are found through an open-addressing table of object numbers keyed by hash.
     int merge_pass() {
-        const Canonicalizer canonical(ctx_, rep_);
-        std::vector<std::string> forms(entries_.size());
-        std::unordered_map<size_t, std::vector<int>> buckets;
+        size_t capacity = 16;
+        while (capacity < 2 * objects_.size()) capacity *= 2;
+        std::vector<int> table(capacity, 0);
+        std::string form;
         int merged = 0;
-        for (int num = 1; num < static_cast<int>(entries_.size()); ++num) {
-            const Entry& e = entries_[num];
-            if (!e.obj || !e.mergeable || rep_[num] != num) continue;
-            std::string& form = forms[num];
-            form += e.stream ? 's' : 'o';
-            canonical.write(form, e.obj.get());
-            if (e.stream) append_number(form, 'H', static_cast<long long>(e.content_hash));
-            std::vector<int>& bucket = buckets[std::hash<std::string>{}(form)];
-            const auto twin = std::find_if(bucket.begin(), bucket.end(), [&](int other) {
-                return forms[other] == form && (!e.stream || same_stream_bytes(other, num));
-            });
-            if (twin == bucket.end()) {
-                bucket.push_back(num);
+        for (int num = 1; num < static_cast<int>(objects_.size()); ++num) {
+            if (kinds_[num] == ABSENT || kinds_[num] == KEPT || rep_[num] != num) continue;
+            write_form(form, num);
+            const size_t hash = std::hash<std::string>{}(form);
+            hashes_[num] = static_cast<uint32_t>(hash);
+            size_t slot = hash & (capacity - 1);
+            while (table[slot] != 0 && !equal(table[slot], num, form)) slot = (slot + 1) & (capacity - 1);
+            if (table[slot] == 0) {
+                table[slot] = num;
             } else {
-                rep_[num] = *twin;
+                rep_[num] = table[slot];
                 ++merged;
             }
         }
@@ -206,16 +222,27 @@ private:
     void redirect_references() {
         guarded(ctx_, [&] {
             redirect(pdf_trailer(ctx_, doc_));
-            for (size_t num = 1; num < entries_.size(); ++num)
-                if (entries_[num].obj && rep_[num] == static_cast<int>(num))
-                    redirect(entries_[num].obj.get());
+            for (size_t num = 1; num < objects_.size(); ++num)
+                if (objects_[num] && rep_[num] == static_cast<int>(num)) redirect(objects_[num]);
+        });
+    }
+
+    // Nothing refers to a merged-away object any more; freeing it now keeps the save's memory low.
+    void drop_merged() {
+        guarded(ctx_, [&] {
+            for (size_t num = 1; num < objects_.size(); ++num)
+                if (rep_[num] != static_cast<int>(num)) pdf_delete_object(ctx_, doc_, static_cast<int>(num));
         });
     }
 
     fz_context* ctx_;
     pdf_document* doc_;
-    std::vector<Entry> entries_;
-    std::vector<int> rep_;
+    std::vector<pdf_obj*> objects_;
+    std::vector<Kind> kinds_;
+    std::vector<uint32_t> hashes_;       // of the canonical form in the current pass, for a quick reject
+    std::vector<size_t> stream_hashes_;  // of the raw bytes
+    std::vector<int> rep_;               // the object each one was merged into
+    std::string other_form_;
 };
 
 }  // namespace

@@ -27,8 +27,9 @@ std::string page_content(const PageSpec& spec) {
     return content;
 }
 
-// Parses one PDF object written in PDF syntax; runs inside guarded().
-pdf_obj* parse_object(fz_context* ctx, pdf_document* doc, const std::string& text) {
+}  // namespace
+
+pdf_obj* parse_pdf_object(fz_context* ctx, pdf_document* doc, const std::string& text) {
     fz_stream* stream = fz_open_memory(ctx, reinterpret_cast<const unsigned char*>(text.data()), text.size());
     pdf_lexbuf lexbuf;
     pdf_lexbuf_init(ctx, &lexbuf, PDF_LEXBUF_SMALL);
@@ -46,6 +47,8 @@ pdf_obj* parse_object(fz_context* ctx, pdf_document* doc, const std::string& tex
     return result;
 }
 
+namespace {
+
 void add_page(fz_context* ctx, pdf_document* doc, const PageSpec& spec) {
     const std::string content = page_content(spec);
     const std::string resources =
@@ -54,7 +57,7 @@ void add_page(fz_context* ctx, pdf_document* doc, const PageSpec& spec) {
     Buffer buffer(nullptr, BufferDrop{ctx});
     Obj page(nullptr, ObjDrop{ctx});
     guarded(ctx, [&] {
-        res.reset(parse_object(ctx, doc, resources));
+        res.reset(parse_pdf_object(ctx, doc, resources));
         buffer.reset(fz_new_buffer_from_copied_data(
             ctx, reinterpret_cast<const unsigned char*>(content.data()), content.size()));
         page.reset(pdf_add_page(ctx, doc, fz_make_rect(0, 0, spec.width, spec.height), spec.rotate, res.get(),
@@ -92,7 +95,7 @@ void add_annotations(fz_context* ctx, pdf_document* doc, int index, const PageSp
         pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
         pdf_obj* annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 2);
         for (const std::string& text : texts) {
-            annot.reset(pdf_add_object_drop(ctx, doc, parse_object(ctx, doc, text)));
+            annot.reset(pdf_add_object_drop(ctx, doc, parse_pdf_object(ctx, doc, text)));
             pdf_dict_put(ctx, annot.get(), PDF_NAME(P), page);
             pdf_array_push(ctx, annots, annot.get());
         }

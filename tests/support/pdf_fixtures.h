@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "merge/pdf_context.h"
+
 namespace brenvik::testutil {
 
 // A4 in points (210 x 297 mm).
@@ -70,5 +72,9 @@ Raster render_page(const std::filesystem::path& path, int index, double zoom);
 // The message MuPDF gives when it opens the file and loads and draws every page; empty when all
 // of that succeeds. Warnings emitted on the way are appended to `warnings` when given.
 std::string pdf_problem(const std::filesystem::path& path, std::vector<std::string>* warnings = nullptr);
+
+// Parses one object written in PDF syntax (references as "N 0 R") into `doc`; a MuPDF call
+// sequence, to be run inside guarded().
+pdf_obj* parse_pdf_object(fz_context* ctx, pdf_document* doc, const std::string& text);
 
 }  // namespace brenvik::testutil
