@@ -45,6 +45,33 @@ void set_width_chars(wxButton* button, int chars) {
     button->SetSize(button->GetMinSize().x, button->GetBestSize().y);
 }
 
+namespace {
+
+// Ends `line` at its last space when it has one, else before its last character; returns the rest.
+wxString break_line(wxString& line, wxString& out) {
+    const std::size_t space = line.rfind(' ');
+    const std::size_t cut = (space != wxString::npos && space > 0) ? space : line.length() - 1;
+    out += line.substr(0, cut) + "\n";
+    return line.substr(space == cut ? cut + 1 : cut);
+}
+
+}  // namespace
+
+wxString wrap_text(const wxWindow* win, const wxString& text, int width) {
+    wxString out;
+    wxString line;
+    for (const wxUniChar c : text) {
+        if (c == '\n') {
+            out += line + "\n";
+            line.clear();
+            continue;
+        }
+        line += c;
+        while (line.length() > 1 && win->GetTextExtent(line).x > width) line = break_line(line, out);
+    }
+    return out + line;
+}
+
 bool fit_to_content(wxTopLevelWindow* win) {
     const wxSize before = win->GetSize();
     win->SetSizeHints(wxDefaultSize, wxDefaultSize);

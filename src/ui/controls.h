@@ -2,9 +2,11 @@
 // Building blocks shared by the program's windows.
 
 #include <wx/font.h>
+#include <wx/string.h>
 
 class wxButton;
 class wxTopLevelWindow;
+class wxWindow;
 
 namespace brenvik {
 
@@ -13,6 +15,10 @@ wxFont ui_font(int points, bool bold = false);
 
 // Makes a button exactly `chars` average characters of its font wide, plus its frame; a longer label is cut.
 void set_width_chars(wxButton* button, int chars);
+
+// Breaks text into lines no wider than `width` pixels in the window's font: at spaces where it can,
+// inside a word that is wider than the line on its own.
+wxString wrap_text(const wxWindow* win, const wxString& text, int width);
 
 // Sizes a window to what its content asks for and keeps it at that size; true when the size changed.
 bool fit_to_content(wxTopLevelWindow* win);

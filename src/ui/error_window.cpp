@@ -74,13 +74,15 @@ void show_error_window(std::string_view title, std::string_view text, const std:
     center_window(win, WIDTH, HEIGHT);
     const std::string lang = language_or_russian();
 
-    auto* title_label = new wxStaticText(win, wxID_ANY, wx_text(title));
+    // Texts are set as they are: an "&" in a message or a path is no keyboard mnemonic.
+    auto* title_label = new wxStaticText(win, wxID_ANY, wxEmptyString);
     title_label->SetFont(ui_font(11, true));
     title_label->SetForegroundColour(TITLE_COLOUR);
-    auto* message = new wxStaticText(win, wxID_ANY, wx_text(message_text(text, log, lang)), wxDefaultPosition,
-                                     wxDefaultSize, wxALIGN_LEFT | wxST_NO_AUTORESIZE);
+    title_label->SetLabelText(wx_text(title));
+    auto* message = new wxStaticText(win, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                     wxALIGN_LEFT | wxST_NO_AUTORESIZE);
     message->SetFont(ui_font(9));
-    message->Wrap(WRAP);
+    message->SetLabelText(wrap_text(message, wx_text(message_text(text, log, lang)), WRAP));
     message->SetMinSize(message->GetBestSize());
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);

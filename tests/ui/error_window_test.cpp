@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -148,6 +149,32 @@ TEST_F(ErrorWindow, MessageNamesTheLogAndTheChatInTheUsersLanguage) {
         EXPECT_EQ(seen.buttons.front(), c.folder_button);
     }
     unsetenv("BRENVIK_BOT_URL");
+}
+
+TEST_F(ErrorWindow, MessageKeepsEveryCharacterAndStaysWithinTheWrapWidth) {
+    const std::string path = "C:\\Users\\Seller\\" + std::string(150, 'x') + "\\Tom & Jerry.zip";
+    const fs::path log = dir / "logs" / "error.log";
+    std::vector<int> line_widths;
+    std::string label;
+    when_shown([&](wxTopLevelWindow* win) {
+        auto* message = children_of<wxStaticText>(win).at(1);
+        label = utf8(message->GetLabelText());
+        for (const wxString& line : wxSplit(message->GetLabelText(), '\n', '\0')) {
+            line_widths.push_back(message->GetTextExtent(line).x);
+        }
+        win->Close();
+    });
+    show_error_window("Ошибка & сбой", "Нет файла " + path, log, desktop);
+    // Lines break at a space (which goes) or inside a word too long for a line (nothing goes).
+    const auto without_breaks = [](std::string text) {
+        std::erase(text, '\n');
+        std::erase(text, ' ');
+        return text;
+    };
+    EXPECT_TRUE(without_breaks(label).starts_with(without_breaks("Нет файла " + path))) << label;
+    EXPECT_NE(label.find("Tom & Jerry.zip"), std::string::npos) << label;
+    ASSERT_FALSE(line_widths.empty());
+    EXPECT_LE(*std::max_element(line_widths.begin(), line_widths.end()), 520);
 }
 
 TEST_F(ErrorWindow, ShowsTheLogPathAlsoWhenTheLogCannotBeWritten) {

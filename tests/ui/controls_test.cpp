@@ -1,0 +1,83 @@
+#include "ui/controls.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/sizer.h>
+
+#include <memory>
+
+#include "ui/gui_test_support.h"
+
+namespace brenvik {
+namespace {
+
+using testutil::utf8;
+
+using Window = std::unique_ptr<wxDialog, void (*)(wxDialog*)>;
+
+Window new_window() {
+    return Window(new wxDialog(nullptr, wxID_ANY, "test", wxDefaultPosition, wxDefaultSize,
+                               fixed_window_style() | wxDIALOG_NO_PARENT),
+                  [](wxDialog* w) { w->Destroy(); });
+}
+
+TEST(WrapText, BreaksAtSpacesAndInsideOverlongWords) {
+    Window win = new_window();
+    const int four_letters = win->GetTextExtent("aaaa").x;
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"aaaa", "aaaa"},
+        {"aaaaaaaaaa", "aaaa\naaaa\naa"},
+        {"aa aa aa", "aa\naa\naa"},
+        {"aaa aaaaaa", "aaa\naaaa\naa"},
+        {"a\n\naaaaa", "a\n\naaaa\na"},
+        {"Қазақша", nullptr},  // letters of any width: checked by measure below
+    };
+    for (const auto& [text, wrapped] : cases) {
+        const wxString out = wrap_text(win.get(), wxString::FromUTF8(text), four_letters);
+        if (wrapped) {
+            EXPECT_EQ(utf8(out), wrapped) << text;
+        }
+        for (const wxString& line : wxSplit(out, '\n', '\0')) {
+            EXPECT_TRUE(line.length() <= 1 || win->GetTextExtent(line).x <= four_letters) << utf8(line);
+        }
+        wxString joined = out;
+        joined.Replace("\n", "");
+        if (!wxString::FromUTF8(text).Contains(" ") && !wxString::FromUTF8(text).Contains("\n")) {
+            EXPECT_EQ(utf8(joined), text) << "no letter is lost";
+        }
+    }
+}
+
+TEST(ButtonWidth, CountsCharactersOfTheButtonsFont) {
+    Window win = new_window();
+    const auto width = [&](const char* label, int chars) {
+        auto* button = new wxButton(win.get(), wxID_ANY, wxString::FromUTF8(label), wxDefaultPosition,
+                                    wxDefaultSize, wxBU_EXACTFIT);
+        set_width_chars(button, chars);
+        return std::pair{button->GetMinSize().x, button->GetCharWidth()};
+    };
+    const auto [short_label_16, char_width] = width("OK", 16);
+    EXPECT_EQ(width("Русский", 16).first, short_label_16) << "the label does not change the width";
+    EXPECT_EQ(width("OK", 24).first, short_label_16 + 8 * char_width);
+    EXPECT_GT(short_label_16, 16 * char_width);
+}
+
+TEST(FitToContent, TakesTheContentsSizeAndHoldsIt) {
+    Window win = new_window();
+    auto* content = new wxBoxSizer(wxVERTICAL);
+    content->Add(150, 70);
+    win->SetSizer(content);
+    EXPECT_TRUE(fit_to_content(win.get()));
+    EXPECT_EQ(win->GetClientSize(), wxSize(150, 70));
+    EXPECT_EQ(win->GetMinSize(), win->GetMaxSize());
+    EXPECT_FALSE(fit_to_content(win.get()));
+}
+
+}  // namespace
+}  // namespace brenvik
+
+int main(int argc, char** argv) {
+    return brenvik::testutil::run_gui_tests(argc, argv);
+}
