@@ -61,7 +61,12 @@ private:
         for (int attempt = 0; attempt < 100; ++attempt) {
             fs::path candidate = base / ("brenvik_" + std::to_string(random()));
             // create_directory reports false when the name is taken, so two jobs never share a folder.
-            if (fs::create_directory(candidate)) return candidate;
+            if (fs::create_directory(candidate)) {
+                // The waybills carry customers' addresses: keep them from other users of the machine.
+                std::error_code ignored;
+                fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, ignored);
+                return candidate;
+            }
         }
         throw fs::filesystem_error("cannot create a temporary folder", base,
                                    std::make_error_code(std::errc::file_exists));
@@ -106,7 +111,46 @@ struct Waybill {
     std::string sort_key;
 };
 
+MergeFunction& merge_override() {
+    static MergeFunction merge;
+    return merge;
+}
+
+MergeOutcome merge_files(const std::vector<fs::path>& pdfs, const fs::path& output, int nup) {
+    const MergeFunction& merge = merge_override();
+    return merge ? merge(pdfs, output, nup) : merge_selected(pdfs, output, nup);
+}
+
+// The waybills, in their order, whose key for the layout is not in the history.
+std::vector<fs::path> new_waybills(const std::vector<fs::path>& pdfs, int nup) {
+    const WaybillHistory history = load_waybill_history();
+    std::vector<fs::path> fresh;
+    for (const auto& pdf : pdfs) {
+        if (!history.contains(key_for_file(pdf, nup))) fresh.push_back(pdf);
+    }
+    return fresh;
+}
+
+MergeResult make_result(const fs::path& out_all, const std::optional<fs::path>& out_new, int files,
+                        int new_files, MergeOutcome all, MergeOutcome news, int nup) {
+    MergeResult result;
+    result.out_pdf = result.out_pdf_all = out_all;
+    result.out_pdf_new = out_new;
+    result.file_count = result.file_count_all = files;
+    result.file_count_new = new_files;
+    result.total_pages = result.total_pages_all = all.pages;
+    result.total_pages_new = news.pages;
+    result.final_sheets = result.final_sheets_all = all.sheets;
+    result.final_sheets_new = news.sheets;
+    result.nup = nup;
+    return result;
+}
+
 }  // namespace
+
+void set_merge_for_testing(MergeFunction merge) {
+    merge_override() = std::move(merge);
+}
 
 fs::path unique_path(const fs::path& path) {
     if (!fs::exists(fs::symlink_status(path))) return path;
@@ -165,14 +209,10 @@ MergeResult process_zip(const fs::path& zip_path, int nup) {
     const std::vector<fs::path> pdfs = extract_pdfs(zip_path, scratch.path());
     if (pdfs.empty()) throw std::runtime_error(std::string(NO_PDF_IN_ZIP));
 
-    const WaybillHistory history = load_waybill_history();
-    std::vector<fs::path> fresh;
-    for (const auto& pdf : pdfs) {
-        if (!history.contains(key_for_file(pdf, nup))) fresh.push_back(pdf);
-    }
+    const std::vector<fs::path> fresh = new_waybills(pdfs, nup);
 
     CreatedOutputs created;
-    const MergeOutcome all = merge_selected(pdfs, out_all, nup);
+    const MergeOutcome all = merge_files(pdfs, out_all, nup);
     created.add(out_all);
 
     std::optional<fs::path> out_new;
@@ -182,24 +222,15 @@ MergeResult process_zip(const fs::path& zip_path, int nup) {
         news = all;
     } else if (!fresh.empty()) {
         out_new = make_output_path(zip_path, nup, true);
-        news = merge_selected(fresh, *out_new, nup);
+        news = merge_files(fresh, *out_new, nup);
         created.add(*out_new);
     }
 
     record_processed_waybills(pdfs, nup);
     created.keep();
 
-    MergeResult result;
-    result.out_pdf = result.out_pdf_all = out_all;
-    result.out_pdf_new = out_new;
-    result.file_count = result.file_count_all = static_cast<int>(pdfs.size());
-    result.file_count_new = static_cast<int>(fresh.size());
-    result.total_pages = result.total_pages_all = all.pages;
-    result.total_pages_new = news.pages;
-    result.final_sheets = result.final_sheets_all = all.sheets;
-    result.final_sheets_new = news.sheets;
-    result.nup = nup;
-    return result;
+    return make_result(out_all, out_new, static_cast<int>(pdfs.size()), static_cast<int>(fresh.size()), all,
+                       news, nup);
 }
 
 }  // namespace brenvik

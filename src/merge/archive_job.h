@@ -1,9 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "merge/merger.h"
 
 namespace brenvik {
 
@@ -46,5 +49,11 @@ std::filesystem::path make_output_path(const std::filesystem::path& zip_path, in
 
 // path itself when nothing is there, else the first free "<stem> (i)<ext>" for i = 1, 2, ...
 std::filesystem::path unique_path(const std::filesystem::path& path);
+
+// Replaces the merge that process_zip calls, so tests can make one of its merges fail; an empty
+// function restores merge_selected.
+using MergeFunction = std::function<MergeOutcome(const std::vector<std::filesystem::path>& pdf_files,
+                                                 const std::filesystem::path& output_path, int nup)>;
+void set_merge_for_testing(MergeFunction merge);
 
 }  // namespace brenvik

@@ -81,6 +81,7 @@ protected:
     std::optional<ScopedEnv> tmp_env_;
     LocalDateTime now_ = std::chrono::local_days{std::chrono::year{2025} / 3 / 5} + std::chrono::hours{14};
     std::set<std::string> scratch_seen_;
+    std::set<fs::perms> scratch_perms_;
 
     void SetUp() override {
         for (const auto& dir : {app_, home_, tmp_, work_}) fs::create_directories(dir);
@@ -89,7 +90,10 @@ protected:
         platform::set_app_dir_for_testing(app_);
         // The clock is read while recording, when the job's temporary folder still exists.
         set_history_clock_for_testing([this] {
-            for (const auto& name : names_in(tmp_, "brenvik_")) scratch_seen_.insert(name);
+            for (const auto& name : names_in(tmp_, "brenvik_")) {
+                scratch_seen_.insert(name);
+                scratch_perms_.insert(fs::status(tmp_ / name).permissions());
+            }
             return now_;
         });
     }
@@ -302,8 +306,9 @@ TEST_F(JobTest, FirstRunThenTheSameArchiveThenAnotherLayout) {
     auto both = stamped(members, 4);
     both.merge(stamped(members, 6));
     EXPECT_EQ(recorded(), both);
-    // Each run had a folder of its own.
+    // Each run had a folder of its own, closed to other users.
     EXPECT_EQ(scratch_seen_.size(), 3u);
+    EXPECT_EQ(scratch_perms_, std::set<fs::perms>{fs::perms::owner_all});
 }
 
 TEST_F(JobTest, OnlyTheNewWaybillsGoIntoTheSecondFileInTheirOrder) {
@@ -502,17 +507,30 @@ TEST_F(JobTest, BrokenPdfFailsTheMergeWithoutOutput) {
 }
 
 TEST_F(JobTest, FailedSecondFileRemovesTheFirst) {
-    // The name of the file with the new waybills is four bytes longer and no longer fits the file system.
-    std::string stem(230, 'o');
     auto members = waybills(3);
     process_zip(archive("seen.zip", {members[0]}), 4);
-    std::string message = message_of(archive(stem + ".zip", members), 4);
-    // The library shortens long messages; the name it gives is that of an output in the work folder.
-    EXPECT_THAT(message, HasSubstr(path_to_utf8(work_ / stem.substr(0, 150))));
-    // The first name fits, so the failure came from the second merge.
-    EXPECT_NO_THROW(testutil::write_file(root_ / (stem + "_Brenvik_MERGED_4up.pdf"), "fits"));
+    std::string before = testutil::read_file(history_csv_path());
+
+    std::vector<fs::path> targets;
+    int first_sheets = 0;
+    set_merge_for_testing([&](const std::vector<fs::path>& pdfs, const fs::path& output, int nup) {
+        targets.push_back(output);
+        if (targets.size() == 2) {
+            first_sheets = testutil::count_pdf_pages(targets[0]);
+            throw PdfError("cannot save the new waybills");
+        }
+        return merge_selected(pdfs, output, nup);
+    });
+    std::string message = message_of(archive("orders.zip", members), 4);
+    set_merge_for_testing({});
+
+    EXPECT_EQ(message, "cannot save the new waybills");
+    // The file with all waybills was complete before the second merge began, and is gone again.
+    EXPECT_THAT(targets, ElementsAre(work_ / "orders_Brenvik_MERGED_4up.pdf",
+                                     work_ / "orders_Brenvik_NEW_MERGED_4up.pdf"));
+    EXPECT_EQ(first_sheets, 1);
     EXPECT_THAT(outputs(), ElementsAre("seen_Brenvik_MERGED_4up.pdf"));
-    EXPECT_EQ(recorded(), stamped({members[0]}, 4));
+    EXPECT_EQ(testutil::read_file(history_csv_path()), before);
 }
 
 TEST_F(JobTest, FailedRecordingRemovesEveryOutputAndKeepsTheHistory) {
