@@ -1,8 +1,9 @@
 // A child process for the runner tests: prints its arguments as Windows hands them over, one per line
 // in brackets, in UTF-8; "--exit N" ends with status N, "--stderr TEXT" writes to the error output,
 // "--sleep" waits a minute.
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <string>
