@@ -184,6 +184,7 @@ TEST_F(ExtractZip, ReaderFailuresCarryTheReadersMessage) {
         {"encrypted member", {{"a.pdf", "123456789012secret", 0x0001}}, ZIP_ER_NOPASSWD},
         {"unsupported method", {{"a.pdf", "data", 0, 6}}, ZIP_ER_COMPNOTSUPP},
         {"wrong checksum", {{"a.pdf", "data", 0, 0, 0x12345678u}}, ZIP_ER_CRC},
+        {"name flagged UTF-8 that is not", {{"\xFF\xFE.pdf", "data", 0x0800}}, ZIP_ER_INCONS},
     };
     for (const auto& c : cases) {
         make_raw_zip(zip_, c.entries);
