@@ -160,9 +160,15 @@ private:
     }
 
     void change_language() {
+        choosing_language_ = true;
         const std::optional<std::string> chosen = services_.choose_language(win_);
-        // The window may have been closed while the language window was open.
-        if (closed_ || !chosen) return;
+        choosing_language_ = false;
+        if (closed_) {
+            // Closed while the language window was open: finish closing now that its loop is over.
+            win_->Destroy();
+            return;
+        }
+        if (!chosen) return;
         write_language(data_dir(), *chosen);
         try {
             services_.install_menu();
@@ -193,10 +199,19 @@ private:
         if (wrap > 0) label->Wrap(wrap);
     }
 
+    // While the language window runs its own event loop inside change_language, only that window goes
+    // here: it then counts as closed without a choice, and change_language closes this one after it.
+    // Destroying this window first would end its event loop from inside the inner one.
     void close() {
         if (closed_) return;
         closed_ = true;
-        win_->Destroy();
+        if (!choosing_language_) {
+            win_->Destroy();
+            return;
+        }
+        for (wxWindow* child : win_->GetChildren()) {
+            if (child->IsTopLevel()) child->Destroy();
+        }
     }
 
     const MergeResult& result_;
@@ -209,6 +224,7 @@ private:
     wxStaticText* tg_label_ = nullptr;
     std::array<wxButton*, BUTTONS.size()> buttons_{};
     bool closed_ = false;
+    bool choosing_language_ = false;
 };
 
 }  // namespace

@@ -1,0 +1,352 @@
+#include "ui/result_window.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/app_info.h"
+#include "app/error_log.h"
+#include "app/result_details.h"
+#include "app/texts.h"
+#include "support/fake_dialogs.h"
+#include "ui/gui_test_support.h"
+#include "ui/icon.h"
+#include "ui/language_window.h"
+#include "ui/ui_fixture.h"
+
+namespace brenvik {
+namespace {
+
+namespace fs = std::filesystem;
+using testutil::children_of;
+using testutil::utf8;
+using testutil::when_shown;
+
+const std::vector<std::string> BUTTON_KEYS = {"btn_open_all",     "btn_open_new", "btn_open_folder",
+                                              "clean_old_sheets", "open_help",    "change_language",
+                                              "btn_close"};
+
+// The window as the user sees it at one moment.
+struct Seen {
+    std::string title;
+    std::vector<std::string> labels;
+    std::vector<std::string> buttons;
+    std::map<std::string, wxRect> places;  // by button key, in the language shown
+    wxSize size;
+    wxPoint position;
+    bool new_enabled = true;
+    int details_x = -1;
+};
+
+class ResultWindow : public testutil::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        use_language("ru");
+        fs::create_directories(out / "sub");
+        result.out_pdf_all = out / "orders_Brenvik_MERGED_4up.pdf";
+        result.out_pdf_new = out / "orders_Brenvik_NEW_MERGED_4up.pdf";
+        result.nup = 4;
+        result.file_count_all = 23;
+        result.file_count_new = 5;
+        result.total_pages_all = 23;
+        result.final_sheets_all = 6;
+        result.final_sheets_new = 2;
+    }
+
+    ResultServices services() {
+        return ResultServices{dialogs,
+                              [this](wxWindow* parent) {
+                                  chooser_parents.push_back(parent);
+                                  return chosen;
+                              },
+                              [this] {
+                                  ++menu_writes;
+                                  menu_language = current_language();
+                                  if (menu_fails) throw std::runtime_error("registry refused");
+                              }};
+    }
+
+    static wxButton* button(wxTopLevelWindow* win, const std::string& key, const std::string& lang) {
+        for (auto* b : children_of<wxButton>(win)) {
+            if (utf8(b->GetLabel()) == t(key, lang)) return b;
+        }
+        ADD_FAILURE() << "no button " << key << " in " << lang;
+        return nullptr;
+    }
+
+    static void press(wxTopLevelWindow* win, const std::string& key, const std::string& lang) {
+        if (wxButton* b = button(win, key, lang)) testutil::click(b);
+    }
+
+    static Seen look_at(wxTopLevelWindow* win, const std::string& lang) {
+        Seen seen;
+        seen.title = utf8(win->GetTitle());
+        const auto labels = children_of<wxStaticText>(win);
+        for (auto* label : labels) seen.labels.push_back(utf8(label->GetLabel()));
+        if (labels.size() > 2) seen.details_x = labels[2]->GetPosition().x;
+        for (auto* b : children_of<wxButton>(win)) seen.buttons.push_back(utf8(b->GetLabel()));
+        for (const std::string& key : BUTTON_KEYS) {
+            for (auto* b : children_of<wxButton>(win)) {
+                if (utf8(b->GetLabel()) == t(key, lang)) seen.places[key] = b->GetRect();
+            }
+        }
+        if (wxButton* b = button(win, "btn_open_new", lang)) seen.new_enabled = b->IsEnabled();
+        seen.size = win->GetClientSize();
+        seen.position = win->GetPosition();
+        return seen;
+    }
+
+    // The texts a window in `lang` must show for `result`, labels after unwrapping.
+    std::vector<std::string> expected_buttons(const std::string& lang) const {
+        std::vector<std::string> texts;
+        for (const std::string& key : BUTTON_KEYS) texts.push_back(t(key, lang));
+        return texts;
+    }
+
+    testutil::TempDir folder;
+    fs::path out = folder / "Orders";
+    MergeResult result;
+    testutil::FakeDialogs dialogs;
+    std::optional<std::string> chosen;
+    std::vector<wxWindow*> chooser_parents;
+    int menu_writes = 0;
+    std::string menu_language;
+    bool menu_fails = false;
+};
+
+// Wrapping inserts line breaks; compare the words only.
+std::string unwrapped(std::string text) {
+    for (char& c : text) {
+        if (c == '\n') c = ' ';
+    }
+    return text;
+}
+
+void expect_centred(const Seen& seen) {
+    const wxSize screen = testutil::screen_size();
+    const Position centre = half_rule_position(screen.x, screen.y, seen.size.x, seen.size.y);
+    EXPECT_EQ(seen.position, wxPoint(centre.x, centre.y));
+}
+
+TEST_F(ResultWindow, ShowsTheRunInTheSavedLanguageWithStaggeredButtons) {
+    for (const std::string lang : {"ru", "kk"}) {
+        SCOPED_TRACE(lang);
+        use_language(lang);
+        Seen seen;
+        when_shown([&](wxTopLevelWindow* win) {
+            seen = look_at(win, lang);
+            press(win, "btn_close", lang);
+        });
+        show_done(result, services());
+
+        EXPECT_EQ(seen.title, "Brenvik");
+        ASSERT_EQ(seen.labels.size(), 4u);
+        EXPECT_EQ(unwrapped(seen.labels[0]), t("done_title", lang));
+        EXPECT_EQ(unwrapped(seen.labels[1]), unwrapped(t("done_hint", lang)));
+        EXPECT_EQ(seen.labels[2], build_details(result, lang));
+        EXPECT_EQ(unwrapped(seen.labels[3]), t("telegram_line", lang, {{"url", telegram_url()}}));
+        EXPECT_EQ(seen.details_x, 28);
+        EXPECT_EQ(seen.buttons, expected_buttons(lang));
+        EXPECT_TRUE(seen.new_enabled);
+        expect_centred(seen);
+
+        // Four buttons in the first row; the three of the second stand between them.
+        const auto& p = seen.places;
+        ASSERT_EQ(p.size(), 7u);
+        for (const char* key : {"btn_open_new", "btn_open_folder", "clean_old_sheets"}) {
+            EXPECT_EQ(p.at(key).y, p.at("btn_open_all").y) << key;
+        }
+        for (const char* key : {"open_help", "change_language", "btn_close"}) {
+            EXPECT_GT(p.at(key).y, p.at("btn_open_all").GetBottom()) << key;
+        }
+        const auto centre_x = [&](const char* key) { return p.at(key).x + p.at(key).width / 2; };
+        const std::vector<const char*> zigzag = {"btn_open_all",    "open_help",       "btn_open_new",
+                                                 "change_language", "btn_open_folder", "btn_close",
+                                                 "clean_old_sheets"};
+        for (std::size_t i = 1; i < zigzag.size(); ++i) {
+            EXPECT_LT(centre_x(zigzag[i - 1]), centre_x(zigzag[i])) << zigzag[i];
+        }
+        EXPECT_GT(p.at("clean_old_sheets").width, p.at("btn_open_all").width);
+        for (const char* key :
+             {"btn_open_new", "btn_open_folder", "open_help", "change_language", "btn_close"}) {
+            EXPECT_EQ(p.at(key).width, p.at("btn_open_all").width) << key;
+        }
+    }
+}
+
+TEST_F(ResultWindow, OpenButtonsAndTheLinkLineOpenWhatTheyName) {
+    when_shown([&](wxTopLevelWindow* win) {
+        press(win, "btn_open_all", "ru");
+        press(win, "btn_open_new", "ru");
+        press(win, "btn_open_folder", "ru");
+        wxStaticText* link = children_of<wxStaticText>(win).back();
+        wxMouseEvent down(wxEVT_LEFT_DOWN);
+        down.SetEventObject(link);
+        link->ProcessWindowEvent(down);
+        // The frame's close box does what the close button does.
+        win->Close();
+    });
+    show_done(result, services());
+    EXPECT_EQ(dialogs.opened_paths, (std::vector<fs::path>{result.out_pdf_all, *result.out_pdf_new, out}));
+    EXPECT_EQ(dialogs.opened_urls, std::vector<std::string>{telegram_url()});
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(ResultWindow, WithoutNewWaybillsTheNewButtonStaysDisabledThroughALanguageChange) {
+    result.out_pdf_new.reset();
+    chosen = "kk";
+    bool before = true;
+    bool after = true;
+    when_shown([&](wxTopLevelWindow* win) {
+        before = button(win, "btn_open_new", "ru")->IsEnabled();
+        press(win, "change_language", "ru");
+        after = button(win, "btn_open_new", "kk")->IsEnabled();
+        press(win, "btn_close", "kk");
+    });
+    show_done(result, services());
+    EXPECT_FALSE(before);
+    EXPECT_FALSE(after);
+    EXPECT_TRUE(dialogs.opened_paths.empty());
+}
+
+TEST_F(ResultWindow, ChangingTheLanguageSavesItRewritesTheMenuAndRelabelsAtTheSameSize) {
+    chosen = "kk";
+    menu_fails = true;
+    Seen before;
+    Seen after;
+    wxTopLevelWindow* shown = nullptr;
+    when_shown([&](wxTopLevelWindow* win) {
+        shown = win;
+        before = look_at(win, "ru");
+        press(win, "change_language", "ru");
+        after = look_at(win, "kk");
+        press(win, "btn_close", "kk");
+    });
+    show_done(result, services());
+
+    EXPECT_EQ(read_language(data_dir()), "kk");
+    EXPECT_EQ(chooser_parents, std::vector<wxWindow*>{shown});
+    EXPECT_EQ(menu_writes, 1);
+    EXPECT_EQ(menu_language, "kk");
+    const std::string log = testutil::read_file(log_path());
+    EXPECT_NE(log.find("Title: Не удалось обновить язык меню правой кнопки"), std::string::npos) << log;
+    EXPECT_NE(log.find("registry refused"), std::string::npos);
+
+    EXPECT_EQ(after.buttons, expected_buttons("kk"));
+    ASSERT_EQ(after.labels.size(), 4u);
+    EXPECT_EQ(unwrapped(after.labels[0]), t("done_title", "kk"));
+    EXPECT_EQ(after.labels[2], build_details(result, "kk"));
+    EXPECT_EQ(after.size, before.size);
+    expect_centred(after);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, "info");
+    EXPECT_EQ(dialogs.boxes[0].text, "Тіл сақталды.");
+}
+
+TEST_F(ResultWindow, ALanguageWindowClosedWithoutAChoiceChangesNothing) {
+    chosen.reset();
+    Seen before;
+    Seen after;
+    when_shown([&](wxTopLevelWindow* win) {
+        before = look_at(win, "ru");
+        press(win, "change_language", "ru");
+        after = look_at(win, "ru");
+        press(win, "btn_close", "ru");
+    });
+    show_done(result, services());
+    EXPECT_EQ(chooser_parents.size(), 1u);
+    EXPECT_EQ(read_language(data_dir()), "ru");
+    EXPECT_EQ(menu_writes, 0);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(after.labels, before.labels);
+    EXPECT_EQ(after.buttons, before.buttons);
+    EXPECT_FALSE(fs::exists(log_path()));
+}
+
+TEST_F(ResultWindow, TidyUpWorksOnTheFolderOfTheFileWithAllInTheLanguageAtTheClick) {
+    const fs::path old_sheet = out / "march_Brenvik_MERGED_4up.pdf";
+    const fs::path deeper = out / "sub" / "april_Brenvik_MERGED_4up.pdf";
+    for (const fs::path& p : {old_sheet, deeper}) {
+        testutil::write_file(p, "%PDF-1.4");
+        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(24 * 5));
+    }
+    dialogs.answers = {true};
+    when_shown([&](wxTopLevelWindow* win) {
+        // Saved elsewhere (another run of the program) after the window was built.
+        use_language("kk");
+        press(win, "clean_old_sheets", "ru");
+        press(win, "btn_close", "ru");
+    });
+    show_done(result, services());
+    ASSERT_GE(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, "question");
+    EXPECT_NE(dialogs.boxes[0].text.find("march_Brenvik_MERGED_4up.pdf"), std::string::npos);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              t("old_sheets_confirm", "kk", {{"names", "march_Brenvik_MERGED_4up.pdf"}}));
+    EXPECT_FALSE(fs::exists(old_sheet));
+    EXPECT_TRUE(fs::exists(deeper));
+}
+
+TEST_F(ResultWindow, HelpOpensTheInstructionOrElseTheSupportChat) {
+    when_shown([&](wxTopLevelWindow* win) {
+        press(win, "open_help", "ru");
+        press(win, "btn_close", "ru");
+    });
+    show_done(result, services());
+    // The program folder of the test has no instruction.
+    EXPECT_EQ(dialogs.opened_urls, std::vector<std::string>{telegram_url()});
+}
+
+// The real language window: a child of the result window, which keeps working while it is open.
+TEST_F(ResultWindow, TheResultWindowStaysUsableWhileTheLanguageWindowIsOpen) {
+    ResultServices real = services();
+    real.choose_language = [](wxWindow* parent) { return choose_language_window(parent); };
+    wxWindow* language_parent = nullptr;
+    std::string box_language;
+    when_shown([&](wxTopLevelWindow* result_win) {
+        when_shown(
+            [&, result_win](wxTopLevelWindow* language_win) {
+                language_parent = language_win->GetParent();
+                press(result_win, "btn_open_folder", "ru");
+                for (auto* b : children_of<wxButton>(language_win)) {
+                    if (utf8(b->GetLabel()) == "Қазақша") testutil::click(b);
+                }
+            },
+            result_win);
+        press(result_win, "change_language", "ru");
+        press(result_win, "btn_close", "kk");
+    });
+    show_done(result, real);
+    EXPECT_NE(language_parent, nullptr);
+    EXPECT_EQ(dialogs.opened_paths, std::vector<fs::path>{out});
+    EXPECT_EQ(read_language(data_dir()), "kk");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Тіл сақталды.");
+}
+
+TEST_F(ResultWindow, ClosingTheResultWindowWhileTheLanguageWindowIsOpenCountsAsNoChoice) {
+    ResultServices real = services();
+    real.choose_language = [](wxWindow* parent) { return choose_language_window(parent); };
+    when_shown([&](wxTopLevelWindow* result_win) {
+        when_shown([result_win](wxTopLevelWindow*) { result_win->Close(); }, result_win);
+        press(result_win, "change_language", "ru");
+    });
+    show_done(result, real);
+    EXPECT_EQ(read_language(data_dir()), "ru");
+    EXPECT_EQ(menu_writes, 0);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(testutil::newest_shown_window(), nullptr);
+}
+
+}  // namespace
+}  // namespace brenvik
+
+int main(int argc, char** argv) {
+    return brenvik::testutil::run_gui_tests(argc, argv);
+}
