@@ -1,6 +1,7 @@
 // A child process for the runner tests: prints its arguments as Windows hands them over, one per line
 // in brackets, in UTF-8; "--exit N" ends with status N, "--stderr TEXT" writes to the error output,
-// "--sleep" waits a minute.
+// "--sleep" waits a minute. Copied as powershell.exe it instead writes its arguments, one per line, to
+// powershell-args.txt beside itself and ends with status 0.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -10,14 +11,31 @@
 
 namespace {
 
-void write(DWORD stream, const std::wstring& text) {
+void write(HANDLE target, const std::wstring& text) {
     int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
                                   nullptr);
     std::string bytes(static_cast<size_t>(n), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n, nullptr,
                           nullptr);
     DWORD written = 0;
-    ::WriteFile(::GetStdHandle(stream), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    ::WriteFile(target, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+// Records the arguments when this program stands in for PowerShell; false under its own name.
+bool record_as_powershell(wchar_t** args, int count) {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring self = path;
+    size_t slash = self.find_last_of(L'\\');
+    if (::lstrcmpiW(self.c_str() + slash + 1, L"powershell.exe") != 0) return false;
+    std::wstring text;
+    for (int i = 1; i < count; ++i) text += std::wstring(args[i]) + L"\n";
+    HANDLE file = ::CreateFileW((self.substr(0, slash) + L"\\powershell-args.txt").c_str(), GENERIC_WRITE, 0,
+                                nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return true;
+    write(file, text);
+    ::CloseHandle(file);
+    return true;
 }
 
 }  // namespace
@@ -26,6 +44,7 @@ int wmain() {
     int count = 0;
     wchar_t** args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     if (!args) return 100;
+    if (record_as_powershell(args, count)) return 0;
     std::wstring first = count > 1 ? args[1] : L"";
     if (first == L"--exit" && count > 2) return std::wcstol(args[2], nullptr, 10);
     if (first == L"--sleep") {
@@ -33,11 +52,12 @@ int wmain() {
         return 0;
     }
     if (first == L"--stderr" && count > 2) {
-        write(STD_OUTPUT_HANDLE, L"out\n");
-        write(STD_ERROR_HANDLE, std::wstring(args[2]) + L"\n");
+        write(::GetStdHandle(STD_OUTPUT_HANDLE), L"out\n");
+        write(::GetStdHandle(STD_ERROR_HANDLE), std::wstring(args[2]) + L"\n");
         return 0;
     }
-    for (int i = 1; i < count; ++i) write(STD_OUTPUT_HANDLE, L"[" + std::wstring(args[i]) + L"]\n");
+    for (int i = 1; i < count; ++i)
+        write(::GetStdHandle(STD_OUTPUT_HANDLE), L"[" + std::wstring(args[i]) + L"]\n");
     ::LocalFree(args);
     return 0;
 }

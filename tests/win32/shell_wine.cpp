@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "app/settings.h"
 #include "platform/app_path.h"
@@ -11,6 +12,7 @@
 #include "platform/utf8_path.h"
 #include "platform/win32_text.h"
 #include "shell/context_menu.h"
+#include "shell/powershell_literals.h"
 #include "shell/workplace.h"
 #include "support/fake_dialogs.h"
 
@@ -108,6 +110,38 @@ TEST_F(RealMenu, WorkplaceSetupRegistersAndStartsPowerShellByName) {
     EXPECT_TRUE(read_flag(data_dir(), "workplace_ready"));
     // Wine's PowerShell is a stub that ends with status 0, so nothing is logged.
     EXPECT_FALSE(fs::exists(folder_ / "logs" / "error.log"));
+}
+
+TEST_F(RealMenu, ShortcutScriptReachesPowerShellWithTheProgramPathExactly) {
+    // The program's own folder is searched first, so a stand-in powershell.exe there is the one started.
+    fs::path stand_in = folder_ / "powershell.exe";
+    fs::copy_file(folder_.parent_path() / "args_helper.exe", stand_in, fs::copy_options::overwrite_existing);
+    fs::remove(folder_ / "powershell-args.txt");
+    bool made = make_shortcuts();
+    std::error_code ignored;
+    fs::remove(stand_in, ignored);
+    EXPECT_TRUE(made);
+
+    std::vector<std::string> args;
+    {
+        std::ifstream in(folder_ / "powershell-args.txt", std::ios::binary);
+        for (std::string line; std::getline(in, line);) args.push_back(line);
+    }
+    ASSERT_EQ(args.size(), 4u);
+    EXPECT_EQ(args[0], "-NoProfile");
+    EXPECT_EQ(args[1], "-NonInteractive");
+    EXPECT_EQ(args[2], "-Command");
+    fs::path exe = platform::executable_path();
+    std::vector<std::string> expected = {"Stop",
+                                         "Desktop",
+                                         "Programs",
+                                         "Brenvik.lnk",
+                                         path_to_utf8(exe),
+                                         path_to_utf8(exe.parent_path()),
+                                         "Brenvik — объединение накладных Kaspi"};
+    EXPECT_EQ(testutil::powershell_literals(args[3]), expected) << args[3];
+    EXPECT_NE(path_to_utf8(exe).find("O'Brien"), std::string::npos);
+    fs::remove(folder_ / "powershell-args.txt", ignored);
 }
 
 }  // namespace
