@@ -1,0 +1,58 @@
+#include "platform/shell_open.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/utf8_path.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using namespace brenvik;
+
+namespace {
+
+// Puts a recording xdg-open first on the search path for the length of a test.
+class ShellOpen : public testing::Test {
+protected:
+    void SetUp() override {
+        saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        fs::path bin = dir_ / "bin";
+        testutil::write_file(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"" + path_to_utf8(record()) +
+                                                   ".tmp\"\nmv \"" + path_to_utf8(record()) + ".tmp\" \"" +
+                                                   path_to_utf8(record()) + "\"\n");
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        ::setenv("PATH", (path_to_utf8(bin) + ":" + saved_path_).c_str(), 1);
+    }
+    void TearDown() override { ::setenv("PATH", saved_path_.c_str(), 1); }
+
+    fs::path record() const { return dir_ / "opened.txt"; }
+
+    // The viewer runs detached, so its record appears some time after the call returns.
+    std::string wait_for_record() const {
+        for (int i = 0; i < 500 && !fs::exists(record()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return fs::exists(record()) ? testutil::read_file(record()) : std::string();
+    }
+
+    testutil::TempDir dir_;
+    std::string saved_path_;
+};
+
+TEST_F(ShellOpen, HandsAPathOrAnAddressToTheDesktopsOpener) {
+    fs::path file = dir_ / utf8_to_path("Инструкция O'Brien.html");
+    EXPECT_TRUE(platform::shell_open_path(file));
+    EXPECT_EQ(wait_for_record(), path_to_utf8(file));
+    fs::remove(record());
+    EXPECT_TRUE(platform::shell_open_url("https://t.me/brenvik_support"));
+    EXPECT_EQ(wait_for_record(), "https://t.me/brenvik_support");
+}
+
+TEST_F(ShellOpen, ReportsFalseWhenNoOpenerCanBeStarted) {
+    ::setenv("PATH", path_to_utf8(dir_ / "empty").c_str(), 1);
+    EXPECT_FALSE(platform::shell_open_url("https://t.me/brenvik_support"));
+}
+
+}  // namespace
