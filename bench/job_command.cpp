@@ -66,12 +66,15 @@ int job(const std::vector<std::string>& args) {
         const double cpu = cpu_seconds();
         const MergeResult result = process_zip(zip, layout);
         const double seconds = seconds_since(start);
+        const double job_cpu = cpu_seconds() - cpu;
         std::printf("files=%d new=%d pages=%d sheets=%d seconds=%.3f\n", result.file_count_all,
                     result.file_count_new, result.total_pages_all, result.final_sheets_all, seconds);
-        if (args.size() == 3) std::printf("cpu=%.3f\n", cpu_seconds() - cpu);
         std::printf("out_all=%s\n", path_to_utf8(result.out_pdf_all).c_str());
         if (result.out_pdf_new) std::printf("out_new=%s\n", path_to_utf8(*result.out_pdf_new).c_str());
-        if (args.size() == 3) print_phases(zip, result.nup);
+        if (args.size() == 3) {
+            std::printf("cpu=%.3f\n", job_cpu);
+            print_phases(zip, result.nup);
+        }
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
