@@ -8,14 +8,13 @@
 #include <stdexcept>
 #include <system_error>
 
-#include <openssl/evp.h>
-
 #include "merge/csv.h"
 #include "merge/history_datetime.h"
 #include "merge/local_clock.h"
 #include "merge/unicode_text.h"
 #include "platform/app_path.h"
 #include "platform/file_lock.h"
+#include "platform/sha256.h"
 #include "platform/utf8_path.h"
 
 namespace fs = std::filesystem;
@@ -70,20 +69,7 @@ void remove_quietly(const fs::path& path) {
     fs::remove(path, ignored);
 }
 
-std::string sha256_hex(std::string_view data) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
-        throw std::runtime_error("SHA-256 failed");
-    }
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < size; ++i) {
-        hex += HEX[digest[i] >> 4];
-        hex += HEX[digest[i] & 0x0F];
-    }
-    return hex;
-}
+using platform::sha256_hex;
 
 // The last component of a Windows or POSIX path given as text; a drive prefix such as C: is dropped.
 std::string_view last_component(std::string_view name) {
