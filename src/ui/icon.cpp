@@ -72,6 +72,9 @@ Position third_rule_position(int screen_width, int screen_height, int width, int
 void center_window(wxTopLevelWindow* win, std::optional<int> width, std::optional<int> height) {
     set_icon(win);
     try {
+        // Put the window on the screen first: only then do all toolkits know the exact size of its
+        // content (GTK measures text a little differently before).
+        if (!win->IsShown()) win->Show();
         win->Layout();
         const wxSize size = (width && height) ? wxSize(*width, *height) : present_size(win);
         const wxSize screen = screen_size(win);

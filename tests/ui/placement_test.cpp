@@ -3,6 +3,7 @@
 #include <wx/iconbndl.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include <filesystem>
 #include <memory>
@@ -106,6 +107,22 @@ TEST_F(Placement, FirstSizeFromTheContentThenKept) {
 
     center_window(win.get(), 420, 150);
     EXPECT_EQ(win->GetClientSize(), wxSize(420, 150)) << "an explicit size replaces the fixed one";
+}
+
+TEST_F(Placement, ContentSizedWindowHoldsItsTextExactly) {
+    Window win = new_window();
+    auto* label = new wxStaticText(win.get(), wxID_ANY, wxString::FromUTF8("Выберите язык"));
+    label->SetFont(ui_font(12));
+    auto* content = new wxBoxSizer(wxVERTICAL);
+    content->Add(label, 0, wxALL, 10);
+    win->SetSizer(content);
+    center_window(win.get());
+    EXPECT_TRUE(win->IsShown());
+    EXPECT_EQ(win->GetClientSize(), content->ComputeFittingClientSize(win.get()))
+        << "text measured on screen";
+    const wxSize size = win->GetClientSize();
+    const Position p = half_rule_position(800, 600, size.x, size.y);
+    EXPECT_EQ(win->GetPosition(), wxPoint(p.x, p.y));
 }
 
 class Icon : public ::testing::Test {
