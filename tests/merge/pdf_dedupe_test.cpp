@@ -40,14 +40,15 @@ public:
         });
     }
 
-    void stream(const std::string& name, const std::string& dict, const std::string& data) {
-        const std::string resolved = resolve(dict);
+    void stream(const std::string& name, const std::string& dict_text, const std::string& data) {
+        const std::string resolved = resolve(dict_text);
         Buffer buffer(nullptr, BufferDrop{ctx_});
+        Obj dict(nullptr, ObjDrop{ctx_});
         guarded(ctx_, [&] {
             buffer.reset(fz_new_buffer_from_copied_data(
                 ctx_, reinterpret_cast<const unsigned char*>(data.data()), data.size()));
-            pdf_obj* ref = pdf_add_stream(ctx_, doc_.get(), buffer.get(),
-                                          testutil::parse_pdf_object(ctx_, doc_.get(), resolved), 0);
+            dict.reset(testutil::parse_pdf_object(ctx_, doc_.get(), resolved));
+            pdf_obj* ref = pdf_add_stream(ctx_, doc_.get(), buffer.get(), dict.get(), 0);
             numbers_[name] = pdf_to_num(ctx_, ref);
             pdf_drop_obj(ctx_, ref);
         });
@@ -151,8 +152,10 @@ std::vector<std::string> saved_file_problems(const fs::path& path) {
         const int num = todo.back();
         todo.pop_back();
         if (!reached.insert(num).second) continue;
+        Obj obj(nullptr, ObjDrop{ctx});
         guarded(ctx, [&] {
-            collect_refs(ctx, pdf_resolve_indirect(ctx, pdf_new_indirect(ctx, doc, num, 0)), todo);
+            obj.reset(pdf_load_object(ctx, doc, num));
+            collect_refs(ctx, obj.get(), todo);
         });
     }
     for (int num = 1; num < count; ++num)
