@@ -188,8 +188,9 @@ TEST_F(ProgramRun, WithoutArgumentsTheChosenArchiveAndLayoutAreMerged) {
     EXPECT_EQ(choice->height, 220);
     expect_centred(*choice);
 
-    // The focus starts on the first of the buttons 1, 4, 6, 9; two steps down is layout 6.
-    testutil::press_key(choice->id, "Tab Tab space");
+    // The buttons 1, 4, 6, 9 stand one under the other below the question, 34 pixels apart with the
+    // fonts of the test machine; the third one's middle is 126 pixels below the window's top.
+    testutil::click_at(choice->x + choice->width / 2, choice->y + 126);
 
     const std::optional<WindowInfo> result = testutil::wait_for_window(pid, "Brenvik");
     ASSERT_TRUE(result) << "no result window";
