@@ -3,7 +3,9 @@
 //   brenvik-bench compare A.pdf B.pdf                  same page count and pixels, MuPDF warnings
 // "level4x2" saves with the library's level 4 and then opens and saves the result once more the
 // same way, which is how far repeated level-4 passes shrink a file.
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -24,10 +26,15 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Peak resident memory of this process in KiB; not measured on Windows (reported as 0).
 long peak_kb() {
+#ifdef _WIN32
+    return 0;
+#else
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+#endif
 }
 
 void save_again_with_library_dedupe(fz_context* ctx, const std::filesystem::path& path) {
