@@ -43,8 +43,6 @@ std::vector<PageRef> collect_pages(const std::vector<std::filesystem::path>& pdf
 
 namespace {
 
-// ---- Layout 1: whole pages, annotations and links included ----
-
 // The output's page tree stays one flat list under the root, so appending a page and finding
 // one by number take constant time; the library's own insert and lookup walk the whole list.
 pdf_obj* page_tree(fz_context* ctx, pdf_document* doc) {
@@ -62,6 +60,8 @@ void append_flat_page(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
 pdf_obj* flat_page(fz_context* ctx, pdf_document* doc, int index) {
     return pdf_array_get(ctx, pdf_dict_get(ctx, page_tree(ctx, doc), PDF_NAME(Kids)), index);
 }
+
+// ---- Layout 1: whole pages, annotations and links included ----
 
 // A link or annotation that points at a page of its own file holds that page object; copying it
 // as it stands would drag the source's whole page tree along. Before copying, such references
