@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <sstream>
 
@@ -159,6 +160,10 @@ struct Placement {
     double scale;  // expected uniform scale
 };
 
+std::ostream& operator<<(std::ostream& out, const Placement& p) {
+    return out << "layout " << p.nup << ", " << p.source_w << " x " << p.source_h << " rotated " << p.rotate;
+}
+
 class PlacementTest : public testing::TestWithParam<Placement> {};
 
 TEST_P(PlacementTest, DrawnRectangleIsScaledUniformlyAndCentred) {
@@ -287,6 +292,12 @@ struct Order {
     std::vector<int> file_pages;
     int sheets;
 };
+
+std::ostream& operator<<(std::ostream& out, const Order& o) {
+    out << "layout " << o.nup << ", pages per file";
+    for (int pages : o.file_pages) out << " " << pages;
+    return out;
+}
 
 class OrderTest : public testing::TestWithParam<Order> {};
 
