@@ -85,12 +85,18 @@ wait_window() {
   fail "no window \"$title\" appeared within $seconds seconds"
 }
 
+# Gives a window the keyboard focus; a failure shows in what the test checks next.
+focus_window() {
+  sleep 1 # a window that has just appeared may not take input yet
+  xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1" 2>/dev/null || true
+}
+
 # Closes a window the way its close box does: Alt+F4 reaches Windows' default window procedure as
 # the system command SC_CLOSE, the same command the close box sends.
 close_window() {
   local id=$1
-  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
-  xdotool key --clearmodifiers alt+F4
+  focus_window "$id"
+  xdotool key --clearmodifiers alt+F4 || true
 }
 
 # Prints the registry tree below KEY as sorted "subkey|name|value" lines, read back with reg.exe.

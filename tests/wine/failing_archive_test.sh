@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# An archive without PDF files: the error window, closed by its close box, status 1 and an entry
+# An archive without PDF files: the error window, closed with its OK button, status 1 and an entry
 # in the error log beside the program.
 source "$(dirname "$0")/common.sh"
 
@@ -9,7 +9,9 @@ save_language
 
 start_program "$orders_win\\без накладных.zip" 4
 window=$(wait_window Brenvik)
-close_window "$window"
+# Its OK button has the focus.
+focus_window "$window"
+xdotool key --clearmodifiers Return || true
 status=$(wait_program)
 [[ $status == 1 ]] || fail "a failed merge ended with status $status, 1 expected"
 

@@ -6,6 +6,9 @@ source "$(dirname "$0")/common.sh"
 
 prepare_prefix fresh
 install_program
+# Wine's PowerShell is a stub that ends with status 0 and makes no shortcut; switched off, the
+# shortcut step fails as it does on a Windows without PowerShell, and is logged.
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;powershell.exe=d"
 
 seen=$work/titles
 : >"$seen"
@@ -24,8 +27,8 @@ watcher=$!
 
 # The first-run language window: its first button, "Русский", has the focus and takes Return.
 language=$(wait_window Brenvik)
-xdotool windowactivate --sync "$language" 2>/dev/null || xdotool windowfocus --sync "$language"
-xdotool key --clearmodifiers Return
+focus_window "$language"
+xdotool key --clearmodifiers Return || true
 
 # The result window follows the progress window; it is titled like the language window.
 for ((i = 0; i < 600; i++)); do
@@ -38,7 +41,7 @@ result=$(wait_window Brenvik)
 [[ $result != "$language" ]] || fail "the language window did not go away"
 close_window "$result"
 status=$(wait_program)
-wait $watcher
+wait $watcher || true
 [[ $status == 0 ]] || fail "exit status $status after the result window was closed"
 
 # The sheets next to the archive: all 40 waybills are new, so one file with ten 4-up sheets.
@@ -66,9 +69,9 @@ PY
 
 # The workplace check registered the menu below both roots, naming this folder's Brenvik.exe ...
 check_menu
-# ... and logged the shortcuts it could not make: Wine has no PowerShell.
+# ... and logged the shortcuts it could not make without PowerShell.
 log=$app_dir/logs/error.log
-[[ -f $log ]] || fail "no error log, although the shortcuts cannot be made under Wine"
+[[ -f $log ]] || fail "no error log, although the shortcuts could not be made"
 grep -q 'Title: Не удалось создать ярлыки' "$log" || fail "the error log has no shortcut entry: $(cat "$log")"
 if grep -q 'Не удалось добавить пункт в меню правой кнопки' "$log"; then
   fail "the menu registration was logged as failed"

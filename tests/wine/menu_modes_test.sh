@@ -8,8 +8,8 @@ save_language
 
 start_program --uninstall
 box=$(wait_window Brenvik)
-xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
-xdotool key --clearmodifiers Return
+focus_window "$box"
+xdotool key --clearmodifiers Return || true
 status=$(wait_program)
 [[ $status == 0 ]] || fail "--uninstall ended with status $status"
 check_no_menu
@@ -17,8 +17,8 @@ check_no_menu
 # Return answers yes; no Instruction.html stands directly in the program folder, so nothing opens.
 start_program --INSTALL ignored-argument
 box=$(wait_window Brenvik)
-xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
-xdotool key --clearmodifiers Return
+focus_window "$box"
+xdotool key --clearmodifiers Return || true
 status=$(wait_program)
 [[ $status == 0 ]] || fail "--INSTALL ended with status $status"
 check_menu
