@@ -12,8 +12,10 @@
 #include "ui/program_steps.h"
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+
+// shellapi.h needs the declarations of windows.h before it.
+#include <shellapi.h>
 #endif
 
 namespace {
