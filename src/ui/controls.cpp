@@ -80,6 +80,10 @@ bool fit_to_content(wxTopLevelWindow* win) {
     return win->GetSize() != before;
 }
 
+wxString wx_text(std::string_view text) {
+    return wxString::FromUTF8(text.data(), text.size());
+}
+
 long fixed_window_style() {
     return wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
 }

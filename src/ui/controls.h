@@ -1,4 +1,6 @@
 #pragma once
+
+#include <string_view>
 // Building blocks shared by the program's windows.
 
 #include <wx/font.h>
@@ -9,6 +11,9 @@ class wxTopLevelWindow;
 class wxWindow;
 
 namespace brenvik {
+
+// Text of the program (UTF-8) as the toolkit takes it.
+wxString wx_text(std::string_view text);
 
 // "Segoe UI" at the given size in points; where that family is not installed, the system's sans font.
 wxFont ui_font(int points, bool bold = false);

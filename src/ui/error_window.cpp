@@ -25,10 +25,6 @@ constexpr int HEIGHT = 260;
 constexpr int WRAP = 520;
 const wxColour TITLE_COLOUR("#991b1b");
 
-wxString wx_text(std::string_view text) {
-    return wxString::FromUTF8(text.data(), text.size());
-}
-
 // The error window must open even when the settings cannot be read.
 std::string language_or_russian() {
     try {

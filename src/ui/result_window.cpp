@@ -33,10 +33,6 @@ constexpr int DETAILS_WRAP = 760;
 constexpr int LINK_WRAP = 740;
 const wxColour LINK_COLOUR("#2563eb");
 
-wxString wx_text(std::string_view text) {
-    return wxString::FromUTF8(text.data(), text.size());
-}
-
 // One button of the grid: where it stands, how wide it is and which text it carries.
 struct ButtonPlace {
     const char* key;

@@ -7,14 +7,11 @@
 
 #include "app/app_info.h"
 #include "platform/utf8_path.h"
+#include "ui/controls.h"
 
 namespace brenvik {
 
 namespace {
-
-wxString wx_text(std::string_view text) {
-    return wxString::FromUTF8(text.data(), text.size());
-}
 
 int message_box(std::string_view text, long style, wxWindow* owner) {
     return wxMessageBox(wx_text(text), wx_text(APP_TITLE), style, owner);
