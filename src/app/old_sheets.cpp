@@ -15,10 +15,7 @@ namespace brenvik {
 namespace {
 
 bool has_pdf_extension(const fs::path& name) {
-    std::string ext = path_to_utf8(name.extension());
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == ".pdf";
+    return ascii_lower(path_to_utf8(name.extension())) == ".pdf";
 }
 
 // The markers are matched with their exact letter case: they are what our own output names carry.

@@ -7,16 +7,11 @@
 
 #include "app/settings.h"
 #include "app/texts.h"
+#include "merge/unicode_text.h"
 #include "platform/utf8_path.h"
 
 namespace brenvik {
 namespace {
-
-std::string lower_ascii(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return result;
-}
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -60,7 +55,7 @@ int parse_layout(std::string_view text) {
 
 int run_program(const std::vector<std::string>& args, RunSteps& steps) {
     if (!args.empty()) {
-        const std::string first = lower_ascii(args[0]);
+        const std::string first = ascii_lower(args[0]);
         if (first == "--install") return steps.install_mode();
         if (first == "--uninstall") return steps.uninstall_mode();
     }

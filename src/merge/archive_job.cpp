@@ -24,13 +24,6 @@ namespace brenvik {
 
 namespace {
 
-std::string ascii_lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 bool has_extension(const fs::path& path, std::string_view lower_ext) {
     return ascii_lower(path_to_utf8(path.extension())) == lower_ext;
 }

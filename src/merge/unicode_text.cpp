@@ -119,6 +119,14 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
+std::string ascii_lower(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
 std::string_view trim_space(std::string_view utf8) {
     std::size_t begin = 0;
     while (begin < utf8.size()) {

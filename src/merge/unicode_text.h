@@ -15,6 +15,9 @@ std::string casefold(std::string_view utf8);
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 
+// The text with A-Z turned into a-z and every other byte as it was.
+std::string ascii_lower(std::string_view text);
+
 // The text without Unicode white space (the same set as Python's str.isspace) at both ends.
 std::string_view trim_space(std::string_view utf8);
 
