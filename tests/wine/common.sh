@@ -52,8 +52,11 @@ local_app_data() {
 start_program() {
   rm -f "$work/status"
   (
-    cd "$app_dir" && wine "$app_win\\Brenvik.exe" "$@" >"$work/program.out" 2>&1
-    echo $? >"$work/status"
+    # The status is the point here: a failing program must not end this subshell under "set -e".
+    local status=0
+    cd "$app_dir"
+    wine "$app_win\\Brenvik.exe" "$@" >"$work/program.out" 2>&1 || status=$?
+    echo $status >"$work/status"
   ) &
 }
 
