@@ -193,12 +193,12 @@ void read_contents(fz_context* ctx, pdf_obj* contents, Buffer& joined, Buffer& p
     }
 }
 
-// The form's bounding box is the page's crop box, so content outside it is clipped away.
-Form page_as_form(fz_context* ctx, pdf_document* dst, pdf_document* src, int index) {
+// The form's bounding box is the page's crop box, so content outside it is clipped away. Pages of
+// one source share `map`, so resources they share are copied once.
+Form page_as_form(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, pdf_document* src, int index) {
     Form form{Obj(nullptr, ObjDrop{ctx}), fz_empty_rect, fz_identity};
     Buffer contents(nullptr, BufferDrop{ctx});
     Buffer part(nullptr, BufferDrop{ctx});
-    GraftMap map(nullptr, GraftMapDrop{ctx});
     Obj resources(nullptr, ObjDrop{ctx});
     guarded(ctx, [&] {
         pdf_obj* page = pdf_lookup_page_obj(ctx, src, index);
@@ -206,9 +206,8 @@ Form page_as_form(fz_context* ctx, pdf_document* dst, pdf_document* src, int ind
         pdf_page_obj_transform(ctx, page, &crop, &form.to_view);
         form.bounds = fz_transform_rect(crop, form.to_view);
         read_contents(ctx, pdf_dict_get(ctx, page, PDF_NAME(Contents)), contents, part);
-        map.reset(pdf_new_graft_map(ctx, dst));
         pdf_obj* source_resources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
-        resources.reset(source_resources ? pdf_graft_mapped_object(ctx, map.get(), source_resources)
+        resources.reset(source_resources ? pdf_graft_mapped_object(ctx, map, source_resources)
                                          : pdf_new_dict(ctx, dst, 0));
         form.object.reset(pdf_new_xobject(ctx, dst, crop, fz_identity, resources.get(), contents.get()));
     });
@@ -268,17 +267,40 @@ void add_sheet(fz_context* ctx, pdf_document* dst, const std::string& content,
     });
 }
 
-void draw_sheet(fz_context* ctx, pdf_document* dst, const std::vector<PageRef>& group, int nup) {
-    std::vector<Form> forms;
-    std::string content;
-    for (const PageRef& ref : group) {
-        const Document src = open_pdf(ctx, ref.file);
-        forms.push_back(page_as_form(ctx, dst, src.get(), ref.index));
-        const int position = static_cast<int>(forms.size()) - 1;
-        content += draw_command(placement(forms.back(), cell_at(nup, position)), position);
+// Collects the forms of one sheet and adds the sheet when its cells are full.
+class SheetWriter {
+public:
+    SheetWriter(fz_context* ctx, pdf_document* dst, int nup) : ctx_(ctx), dst_(dst), nup_(nup) {
+        const auto [columns, rows] = get_grid(nup);
+        per_sheet_ = static_cast<size_t>(columns * rows);
     }
-    add_sheet(ctx, dst, content, forms);
-}
+
+    void add(Form form) {
+        const int position = static_cast<int>(forms_.size());
+        content_ += draw_command(placement(form, cell_at(nup_, position)), position);
+        forms_.push_back(std::move(form));
+        if (forms_.size() == per_sheet_) finish_sheet();
+    }
+
+    void finish_sheet() {
+        if (forms_.empty()) return;
+        add_sheet(ctx_, dst_, content_, forms_);
+        forms_.clear();
+        content_.clear();
+        ++sheets_;
+    }
+
+    int sheets() const { return sheets_; }
+
+private:
+    fz_context* ctx_;
+    pdf_document* dst_;
+    int nup_;
+    size_t per_sheet_;
+    std::vector<Form> forms_;
+    std::string content_;
+    int sheets_ = 0;
+};
 
 }  // namespace
 
@@ -295,16 +317,20 @@ BuiltMerge build_1up(fz_context* ctx, const std::vector<std::filesystem::path>& 
 }
 
 BuiltMerge build_nup(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files, int nup) {
-    const auto [columns, rows] = get_grid(nup);
-    const size_t per_sheet = static_cast<size_t>(columns * rows);
-    const std::vector<PageRef> pages = collect_pages(pdf_files);
-    BuiltMerge built{new_pdf(ctx), static_cast<int>(pages.size()), 0};
-    for (size_t first = 0; first < pages.size(); first += per_sheet) {
-        const size_t last = std::min(pages.size(), first + per_sheet);
-        draw_sheet(ctx, built.doc.get(), std::vector<PageRef>(pages.begin() + first, pages.begin() + last),
-                   nup);
-        ++built.sheets;
+    BuiltMerge built{new_pdf(ctx), 0, 0};
+    SheetWriter sheets(ctx, built.doc.get(), nup);
+    GraftMap map(nullptr, GraftMapDrop{ctx});
+    // Each source is read once; its pages are copied into the output before it is closed.
+    for (const auto& file : pdf_files) {
+        const Document src = open_pdf(ctx, file);
+        const int count = count_pages(ctx, src.get());
+        guarded(ctx, [&] { map.reset(pdf_new_graft_map(ctx, built.doc.get())); });
+        for (int i = 0; i < count; ++i) sheets.add(page_as_form(ctx, map.get(), built.doc.get(), src.get(), i));
+        map.reset();
+        built.pages += count;
     }
+    sheets.finish_sheet();
+    built.sheets = sheets.sheets();
     return built;
 }
 

@@ -1,7 +1,10 @@
 #include "merge/pdf_context.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <system_error>
 
 #include "platform/utf8_path.h"
@@ -32,10 +35,52 @@ bool run_guarded(fz_context* ctx, void (*call)(void*), void* data, std::string& 
 
 }  // namespace detail
 
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::FILE* open_for_reading(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+[[noreturn]] void throw_open_failure(const std::filesystem::path& path, int error) {
+    throw PdfError("cannot open file '" + path_to_utf8(path) + "': " + std::generic_category().message(error));
+}
+
+// The whole file in one read: the parser seeks back and forth, which over a file costs a system
+// call per small read, and a waybill is small.
+Buffer read_whole_file(fz_context* ctx, const std::filesystem::path& path) {
+    errno = 0;
+    std::unique_ptr<std::FILE, FileCloser> file(open_for_reading(path));
+    if (!file) throw_open_failure(path, errno ? errno : EIO);
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) throw_open_failure(path, ec.value());
+    Buffer buffer(nullptr, BufferDrop{ctx});
+    guarded(ctx, [&] { buffer.reset(fz_new_buffer(ctx, static_cast<size_t>(size) + 1)); });
+    size_t length = std::fread(buffer->data, 1, buffer->cap, file.get());
+    if (std::ferror(file.get())) throw_open_failure(path, errno ? errno : EIO);
+    buffer->len = length;
+    return buffer;
+}
+
+}  // namespace
+
 Document open_pdf(fz_context* ctx, const std::filesystem::path& path) {
-    const std::string name = path_to_utf8(path);
+    const Buffer data = read_whole_file(ctx, path);
     pdf_document* doc = nullptr;
-    guarded(ctx, [&] { doc = pdf_open_document(ctx, name.c_str()); });
+    guarded(ctx, [&] {
+        fz_stream* stream = fz_open_buffer(ctx, data.get());
+        fz_try(ctx) doc = pdf_open_document_with_stream(ctx, stream);
+        fz_always(ctx) fz_drop_stream(ctx, stream);
+        fz_catch(ctx) fz_rethrow(ctx);
+    });
     return Document(doc, DocumentDrop{ctx});
 }
 
