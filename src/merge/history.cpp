@@ -283,12 +283,25 @@ void save_waybill_history(const WaybillHistory& history) {
     fs::rename(tmp, history_csv_path());
 }
 
+std::vector<std::string> keys_for_files(const std::vector<fs::path>& pdf_files, int nup) {
+    std::vector<std::string> keys;
+    keys.reserve(pdf_files.size());
+    for (const fs::path& pdf : pdf_files) keys.push_back(key_for_file(pdf, nup));
+    return keys;
+}
+
 LocalDateTime record_processed_waybills(const std::vector<fs::path>& pdf_files, int nup) {
+    return record_waybill_keys(pdf_files, keys_for_files(pdf_files, nup), nup);
+}
+
+LocalDateTime record_waybill_keys(const std::vector<fs::path>& pdf_files,
+                                  const std::vector<std::string>& keys, int nup) {
+    if (keys.size() != pdf_files.size()) throw std::invalid_argument("one key per file is needed");
     HistoryLock lock;
     WaybillHistory history = load_waybill_history();
     LocalDateTime now = history_now();
-    for (const fs::path& pdf : pdf_files) {
-        history.set(key_for_file(pdf, nup), HistoryEntry{path_to_utf8(pdf.filename()), now, nup});
+    for (std::size_t i = 0; i < pdf_files.size(); ++i) {
+        history.set(keys[i], HistoryEntry{path_to_utf8(pdf_files[i].filename()), now, nup});
     }
     save_waybill_history(history);
     return now;

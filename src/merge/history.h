@@ -77,8 +77,15 @@ WaybillHistory load_waybill_history();
 // Writes the whole history through waybill_history.tmp, replacing the file in one step.
 void save_waybill_history(const WaybillHistory& history);
 
+// key_for_file of each file, in the files' order.
+std::vector<std::string> keys_for_files(const std::vector<std::filesystem::path>& pdf_files, int nup);
+
 // Stamps the files in the history with one current time for layout nup and returns that time.
 LocalDateTime record_processed_waybills(const std::vector<std::filesystem::path>& pdf_files, int nup);
+
+// The same with the files' keys already known: keys[i] is key_for_file(pdf_files[i], nup).
+LocalDateTime record_waybill_keys(const std::vector<std::filesystem::path>& pdf_files,
+                                  const std::vector<std::string>& keys, int nup);
 
 // The current local time as the history sees it. Tests may replace the clock; an empty one restores it.
 LocalDateTime history_now();

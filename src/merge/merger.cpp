@@ -325,7 +325,8 @@ BuiltMerge build_nup(fz_context* ctx, const std::vector<std::filesystem::path>& 
         const Document src = open_pdf(ctx, file);
         const int count = count_pages(ctx, src.get());
         guarded(ctx, [&] { map.reset(pdf_new_graft_map(ctx, built.doc.get())); });
-        for (int i = 0; i < count; ++i) sheets.add(page_as_form(ctx, map.get(), built.doc.get(), src.get(), i));
+        for (int i = 0; i < count; ++i)
+            sheets.add(page_as_form(ctx, map.get(), built.doc.get(), src.get(), i));
         map.reset();
         built.pages += count;
     }

@@ -50,7 +50,8 @@ std::FILE* open_for_reading(const std::filesystem::path& path) {
 }
 
 [[noreturn]] void throw_open_failure(const std::filesystem::path& path, int error) {
-    throw PdfError("cannot open file '" + path_to_utf8(path) + "': " + std::generic_category().message(error));
+    throw PdfError("cannot open file '" + path_to_utf8(path) +
+                   "': " + std::generic_category().message(error));
 }
 
 // The whole file in one read: the parser seeks back and forth, which over a file costs a system

@@ -3,9 +3,14 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "platform/utf8_path.h"
 
@@ -107,27 +112,172 @@ void make_folders(const fs::path& root, const std::vector<std::string>& parts, s
     }
 }
 
-void copy_member(zip_t* za, zip_uint64_t index, const fs::path& target, std::vector<char>& buffer) {
-    Member member(zip_fopen_index(za, index, 0));
-    if (!member) throw ZipError(zip_strerror(za));
-    // A folder made by an earlier member gives way to this file.
-    if (fs::is_directory(fs::symlink_status(target))) fs::remove_all(target);
-    File out = create_file(target);
-    for (;;) {
-        zip_int64_t n = zip_fread(member.get(), buffer.data(), buffer.size());
-        if (n < 0) throw ZipError(zip_file_strerror(member.get()));
-        if (n == 0) break;
-        if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), out.get()) !=
-            static_cast<std::size_t>(n)) {
-            throw fs::filesystem_error("cannot write file", target,
-                                       std::error_code(errno, std::generic_category()));
-        }
+void write_all(std::FILE* out, const char* data, std::size_t size, const fs::path& target) {
+    if (std::fwrite(data, 1, size, out) != size) {
+        throw fs::filesystem_error("cannot write file", target,
+                                   std::error_code(errno, std::generic_category()));
     }
+}
+
+void close_file(File out, const fs::path& target) {
     if (std::fclose(out.release()) != 0) {
         throw fs::filesystem_error("cannot write file", target,
                                    std::error_code(errno, std::generic_category()));
     }
+}
+
+// Reads a member through, handing each piece to `sink`.
+template <class Sink>
+void read_member(zip_t* za, zip_uint64_t index, std::vector<char>& buffer, Sink&& sink) {
+    Member member(zip_fopen_index(za, index, 0));
+    if (!member) throw ZipError(zip_strerror(za));
+    for (;;) {
+        zip_int64_t n = zip_fread(member.get(), buffer.data(), buffer.size());
+        if (n < 0) throw ZipError(zip_file_strerror(member.get()));
+        if (n == 0) break;
+        sink(buffer.data(), static_cast<std::size_t>(n));
+    }
     if (int code = zip_fclose(member.release()); code != 0) throw ZipError(error_text(code));
+}
+
+// A folder made by an earlier member gives way to this file.
+File replace_with_file(const fs::path& target) {
+    if (fs::is_directory(fs::symlink_status(target))) fs::remove_all(target);
+    return create_file(target);
+}
+
+void stream_member(zip_t* za, zip_uint64_t index, const fs::path& target, std::vector<char>& buffer) {
+    File out = replace_with_file(target);
+    read_member(za, index, buffer,
+                [&](const char* data, std::size_t n) { write_all(out.get(), data, n, target); });
+    close_file(std::move(out), target);
+}
+
+// Members at most this large are inflated ahead, in memory; larger ones are streamed to their file.
+constexpr zip_uint64_t AHEAD_MEMBER_LIMIT = 16 << 20;
+// What the reader may hold that the writer has not taken yet.
+constexpr std::size_t AHEAD_BYTES_LIMIT = 64 << 20;
+
+// Inflating is half the work of unpacking and writing files the other half, so a second thread
+// inflates the file members, in archive order and on its own handle, while the caller writes them.
+// The caller meets each member's data or failure in the order a plain loop would.
+class MemberReader {
+public:
+    struct Item {
+        std::string data;
+        bool streamed = false;  // too large to hold: the caller reads it itself
+        std::exception_ptr error;
+    };
+
+    MemberReader(const fs::path& zip_path, std::vector<zip_uint64_t> indices)
+        : zip_path_(zip_path), indices_(std::move(indices)), thread_([this] { run(); }) {}
+
+    ~MemberReader() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    MemberReader(const MemberReader&) = delete;
+    MemberReader& operator=(const MemberReader&) = delete;
+
+    Item next() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !ready_.empty(); });
+        Item item = std::move(ready_.front());
+        ready_.pop_front();
+        held_ -= item.data.size();
+        changed_.notify_all();
+        return item;
+    }
+
+private:
+    void run() {
+        try {
+            Archive archive = open_archive(zip_path_);
+            std::vector<char> buffer(1 << 16);
+            for (zip_uint64_t index : indices_) {
+                Item item = read_item(archive.get(), index, buffer);
+                const bool failed = item.error != nullptr;
+                if (!hand_over(std::move(item)) || failed) return;
+            }
+        } catch (...) {
+            hand_over(Item{{}, false, std::current_exception()});
+        }
+    }
+
+    static Item read_item(zip_t* za, zip_uint64_t index, std::vector<char>& buffer) {
+        Item item;
+        try {
+            zip_stat_t stat;
+            zip_stat_init(&stat);
+            if (zip_stat_index(za, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
+                stat.size > AHEAD_MEMBER_LIMIT) {
+                item.streamed = true;
+                return item;
+            }
+            read_member(za, index, buffer,
+                        [&](const char* data, std::size_t n) { item.data.append(data, n); });
+        } catch (...) {
+            item.data.clear();
+            item.error = std::current_exception();
+        }
+        return item;
+    }
+
+    // False when the caller has gone.
+    bool hand_over(Item item) {
+        std::unique_lock lock(mutex_);
+        const std::size_t size = item.data.size();
+        changed_.wait(lock, [&] { return stop_ || held_ == 0 || held_ + size <= AHEAD_BYTES_LIMIT; });
+        if (stop_) return false;
+        held_ += size;
+        ready_.push_back(std::move(item));
+        changed_.notify_all();
+        return true;
+    }
+
+    fs::path zip_path_;
+    std::vector<zip_uint64_t> indices_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Item> ready_;
+    std::size_t held_ = 0;
+    bool stop_ = false;
+    std::thread thread_;  // last: it starts once everything above exists
+};
+
+void write_member(MemberReader& reader, zip_t* za, zip_uint64_t index, const fs::path& target,
+                  std::vector<char>& buffer) {
+    MemberReader::Item item = reader.next();
+    if (item.error) std::rethrow_exception(item.error);
+    if (item.streamed) return stream_member(za, index, target, buffer);
+    File out = replace_with_file(target);
+    write_all(out.get(), item.data.data(), item.data.size(), target);
+    close_file(std::move(out), target);
+}
+
+struct Entry {
+    zip_uint64_t index;
+    std::vector<std::string> parts;
+    bool is_folder;
+};
+
+std::vector<Entry> read_directory(zip_t* za) {
+    std::vector<Entry> entries;
+    zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        auto index = static_cast<zip_uint64_t>(i);
+        const char* name = zip_get_name(za, index, ZIP_FL_ENC_STRICT);
+        if (!name) throw ZipError(zip_strerror(za));
+        std::string_view member_name(name);
+        entries.push_back({index, confined_member_parts(member_name),
+                           !member_name.empty() && is_separator(member_name.back())});
+    }
+    return entries;
 }
 
 }  // namespace
@@ -151,20 +301,20 @@ std::vector<std::string> confined_member_parts(std::string_view member_name, Nam
 
 void extract_zip(const fs::path& zip_path, const fs::path& dest) {
     Archive archive = open_archive(zip_path);
+    const std::vector<Entry> entries = read_directory(archive.get());
+    std::vector<zip_uint64_t> files;
+    for (const Entry& entry : entries) {
+        if (!entry.is_folder && !entry.parts.empty()) files.push_back(entry.index);
+    }
+    MemberReader reader(zip_path, std::move(files));
     std::vector<char> buffer(1 << 16);
-    zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        auto index = static_cast<zip_uint64_t>(i);
-        const char* name = zip_get_name(archive.get(), index, ZIP_FL_ENC_STRICT);
-        if (!name) throw ZipError(zip_strerror(archive.get()));
-        std::string_view member_name(name);
-        std::vector<std::string> parts = confined_member_parts(member_name);
-        bool is_folder = !member_name.empty() && is_separator(member_name.back());
-        if (is_folder) {
-            make_folders(dest, parts, parts.size());
-        } else if (!parts.empty()) {
-            make_folders(dest, parts, parts.size() - 1);
-            copy_member(archive.get(), index, join_parts(dest, parts, parts.size()), buffer);
+    for (const Entry& entry : entries) {
+        if (entry.is_folder) {
+            make_folders(dest, entry.parts, entry.parts.size());
+        } else if (!entry.parts.empty()) {
+            make_folders(dest, entry.parts, entry.parts.size() - 1);
+            write_member(reader, archive.get(), entry.index,
+                         join_parts(dest, entry.parts, entry.parts.size()), buffer);
         }
     }
 }

@@ -489,13 +489,34 @@ TEST_F(JobTest, ArchiveWithoutPdfDoesNotTouchTheHistory) {
     }
 }
 
-TEST_F(JobTest, HistoryThatCannotBeSavedOnLoadStopsBeforeAnyOutput) {
-    // A folder in place of the temporary file makes every save of the history fail.
+TEST_F(JobTest, HistoryThatCannotBeSavedOnLoadLeavesNoOutput) {
+    // A folder in place of the temporary file makes every save of the history fail. The history is
+    // read while the merge runs; its failure comes first in the job's order, so it is the one
+    // reported even when the merge fails too.
     fs::create_directories(app_ / "waybill_history.tmp" / "blocker");
+    for (bool merge_fails : {false, true}) {
+        if (merge_fails) {
+            set_merge_for_testing([](const std::vector<fs::path>&, const fs::path&, int) -> MergeOutcome {
+                throw PdfError("the merge failed");
+            });
+        }
+        std::string message = message_of(archive("orders.zip", waybills(2)), 4);
+        set_merge_for_testing({});
+        EXPECT_THAT(message, HasSubstr("waybill_history.tmp")) << merge_fails;
+        EXPECT_THAT(outputs(), ElementsAre()) << merge_fails;
+        EXPECT_FALSE(fs::exists(history_csv_path())) << merge_fails;
+    }
+}
+
+TEST_F(JobTest, FailedMergeWithReadableHistoryReportsTheMerge) {
+    set_merge_for_testing([](const std::vector<fs::path>&, const fs::path&, int) -> MergeOutcome {
+        throw PdfError("the merge failed");
+    });
     std::string message = message_of(archive("orders.zip", waybills(2)), 4);
-    EXPECT_THAT(message, HasSubstr("waybill_history.tmp"));
+    set_merge_for_testing({});
+    EXPECT_EQ(message, "the merge failed");
     EXPECT_THAT(outputs(), ElementsAre());
-    EXPECT_FALSE(fs::exists(history_csv_path()));
+    EXPECT_TRUE(recorded().empty());
 }
 
 TEST_F(JobTest, BrokenPdfFailsTheMergeWithoutOutput) {

@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 using brenvik::testutil::make_raw_zip;
 using brenvik::testutil::make_zip;
 using brenvik::testutil::RawZipEntry;
+using brenvik::testutil::ZipMember;
 using brenvik::testutil::TempDir;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -135,6 +136,28 @@ TEST_F(ExtractZip, DeepClimbsOutLandBelowTheFolder) {
     EXPECT_EQ(testutil::read_file(dest_ / fs::path(target).relative_path()), "x");
 }
 
+std::string patterned(std::size_t size, int seed) {
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 31 + seed) % 253);
+    return data;
+}
+
+TEST_F(ExtractZip, MembersOfEverySizeArriveInArchiveOrder) {
+    // Small members are inflated ahead of the writing while large ones are streamed, and what is
+    // held ahead is bounded; neither may change which member's bytes end up in a file.
+    const std::string huge = patterned(17 << 20, 1);
+    std::vector<ZipMember> members = {{"huge.bin", huge}, {"a.pdf", "first"}};
+    Tree expected = {{"huge.bin", "small now"}, {"b.pdf", huge}, {"a.pdf", "second"}};
+    for (int i = 0; i < 5; ++i) {
+        std::string name = "part" + std::to_string(i) + ".bin";
+        members.push_back({name, patterned(15 << 20, i + 2)});
+        expected[name] = members.back().data;
+    }
+    members.insert(members.end(), {{"huge.bin", "small now"}, {"b.pdf", huge}, {"a.pdf", "second"}});
+    make_zip(zip_, members);
+    EXPECT_TRUE(extract() == expected);
+}
+
 struct RawCase {
     std::string title;
     std::vector<RawZipEntry> entries;
@@ -185,6 +208,9 @@ TEST_F(ExtractZip, ReaderFailuresCarryTheReadersMessage) {
         {"unsupported method", {{"a.pdf", "data", 0, 6}}, ZIP_ER_COMPNOTSUPP},
         {"wrong checksum", {{"a.pdf", "data", 0, 0, 0x12345678u}}, ZIP_ER_CRC},
         {"name flagged UTF-8 that is not", {{"\xFF\xFE.pdf", "data", 0x0800}}, ZIP_ER_INCONS},
+        {"the first failing member in order",
+         {{"a.pdf", "fine"}, {"b.pdf", "data", 0, 0, 0x12345678u}, {"c.pdf", "123456789012secret", 0x0001}},
+         ZIP_ER_CRC},
     };
     for (const auto& c : cases) {
         make_raw_zip(zip_, c.entries);
