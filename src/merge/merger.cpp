@@ -179,17 +179,20 @@ struct Form {
     fz_matrix to_view;  // from the page's own PDF space to that top-down space (rotation included)
 };
 
-// The page's content streams, decoded and joined; a page may split its content across several.
-void read_contents(fz_context* ctx, pdf_obj* contents, Buffer& joined, Buffer& part) {
+// A page's several content streams, decoded and joined.
+void join_contents(fz_context* ctx, pdf_obj* contents, Buffer& joined, Buffer& part) {
     joined.reset(fz_new_buffer(ctx, 4096));
-    if (pdf_is_stream(ctx, contents)) {
-        joined.reset(pdf_load_stream(ctx, contents));
-        return;
-    }
     for (int i = 0; i < pdf_array_len(ctx, contents); ++i) {
         part.reset(pdf_load_stream(ctx, pdf_array_get(ctx, contents, i)));
         fz_append_buffer(ctx, joined.get(), part.get());
         fz_append_byte(ctx, joined.get(), '\n');
+    }
+}
+
+void copy_filters(fz_context* ctx, pdf_graft_map* map, pdf_obj* from, pdf_obj* to) {
+    for (pdf_obj* key : {PDF_NAME(Filter), PDF_NAME(DecodeParms)}) {
+        pdf_obj* value = pdf_dict_get(ctx, from, key);
+        if (value) pdf_dict_put_drop(ctx, to, key, pdf_graft_mapped_object(ctx, map, value));
     }
 }
 
@@ -205,11 +208,20 @@ Form page_as_form(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, pdf_do
         fz_rect crop;
         pdf_page_obj_transform(ctx, page, &crop, &form.to_view);
         form.bounds = fz_transform_rect(crop, form.to_view);
-        read_contents(ctx, pdf_dict_get(ctx, page, PDF_NAME(Contents)), contents, part);
         pdf_obj* source_resources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
         resources.reset(source_resources ? pdf_graft_mapped_object(ctx, map, source_resources)
                                          : pdf_new_dict(ctx, dst, 0));
-        form.object.reset(pdf_new_xobject(ctx, dst, crop, fz_identity, resources.get(), contents.get()));
+        pdf_obj* source_contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+        if (pdf_is_stream(ctx, source_contents)) {
+            // One stream is taken over still encoded, with its filters: decoding it only to have the
+            // save encode it again costs a good part of the merge.
+            contents.reset(pdf_load_raw_stream(ctx, source_contents));
+            form.object.reset(pdf_new_xobject(ctx, dst, crop, fz_identity, resources.get(), contents.get()));
+            copy_filters(ctx, map, source_contents, form.object.get());
+        } else {
+            join_contents(ctx, source_contents, contents, part);
+            form.object.reset(pdf_new_xobject(ctx, dst, crop, fz_identity, resources.get(), contents.get()));
+        }
     });
     return form;
 }

@@ -363,6 +363,25 @@ TEST(MergeNup, SheetsAreA4PortraitVectorFormsWithoutTheSourceAnnotations) {
     EXPECT_EQ(others, 0);
 }
 
+TEST(MergeNup, EveryWayOfStoringTheContentDrawsTheSameSheet) {
+    // A single stream is carried over still encoded; several streams are decoded and joined.
+    TempDir dir;
+    auto sheet_for = [&](testutil::ContentForm form, const std::string& name) {
+        PageSpec page;
+        page.marks = {{60, 60, 300, 200}, {320, 500, 520, 780}};
+        page.label = "ORDER-42";
+        page.content_form = form;
+        testutil::make_pdf(dir / (name + ".pdf"), {page, page});
+        merge_nup({dir / (name + ".pdf")}, dir / (name + "-out.pdf"), 4);
+        return testutil::render_page(dir / (name + "-out.pdf"), 0, 1).pixels;
+    };
+    const auto plain = sheet_for(testutil::ContentForm::plain, "plain");
+    ASSERT_TRUE(testutil::find_text(dir / "plain-out.pdf", 0, "ORDER-42").has_value());
+    EXPECT_TRUE(sheet_for(testutil::ContentForm::encoded, "encoded") == plain);
+    EXPECT_TRUE(sheet_for(testutil::ContentForm::split, "split") == plain);
+    EXPECT_EQ(testutil::pdf_problem(dir / "encoded-out.pdf"), "");
+}
+
 TEST(MergeNup, AnyOtherLayoutPutsOnePageOnEachSheet) {
     TempDir dir;
     testutil::make_labelled_pdf(dir / "a.pdf", "a", 3);

@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 using brenvik::testutil::make_raw_zip;
 using brenvik::testutil::make_zip;
 using brenvik::testutil::RawZipEntry;
-using brenvik::testutil::ZipMember;
 using brenvik::testutil::TempDir;
+using brenvik::testutil::ZipMember;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 

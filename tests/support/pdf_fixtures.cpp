@@ -49,6 +49,61 @@ pdf_obj* parse_pdf_object(fz_context* ctx, pdf_document* doc, const std::string&
 
 namespace {
 
+// The content deflated and then written as hexadecimal digits.
+std::string hex_of_deflated(fz_context* ctx, const std::string& content) {
+    std::string packed;
+    guarded(ctx, [&] {
+        size_t length = fz_deflate_bound(ctx, content.size());
+        packed.resize(length);
+        fz_deflate(ctx, reinterpret_cast<unsigned char*>(packed.data()), &length,
+                   reinterpret_cast<const unsigned char*>(content.data()), content.size(),
+                   FZ_DEFLATE_DEFAULT);
+        packed.resize(length);
+    });
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : packed) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex + ">";
+}
+
+Buffer buffer_of(fz_context* ctx, const std::string& text) {
+    Buffer buffer(nullptr, BufferDrop{ctx});
+    guarded(ctx, [&] {
+        buffer.reset(fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(text.data()),
+                                                    text.size()));
+    });
+    return buffer;
+}
+
+// Stores the page's content in the form the spec asks for.
+void store_content(fz_context* ctx, pdf_document* doc, pdf_obj* page, const std::string& content,
+                   ContentForm form) {
+    if (form == ContentForm::encoded) {
+        const Buffer encoded = buffer_of(ctx, hex_of_deflated(ctx, content));
+        guarded(ctx, [&] {
+            pdf_obj* stream = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+            pdf_update_stream(ctx, doc, stream, encoded.get(), 1);
+            pdf_dict_put_drop(ctx, stream, PDF_NAME(Filter),
+                              parse_pdf_object(ctx, doc, "[/ASCIIHexDecode /FlateDecode]"));
+            pdf_dict_put_drop(ctx, stream, PDF_NAME(DecodeParms),
+                              parse_pdf_object(ctx, doc, "[null << /Predictor 1 >>]"));
+        });
+    } else if (form == ContentForm::split) {
+        // Two streams of whole operators, split after the first line.
+        const size_t cut = content.find('\n') + 1;
+        const Buffer first = buffer_of(ctx, content.substr(0, cut));
+        const Buffer second = buffer_of(ctx, content.substr(cut));
+        guarded(ctx, [&] {
+            pdf_obj* parts = pdf_dict_put_array(ctx, page, PDF_NAME(Contents), 2);
+            pdf_array_push_drop(ctx, parts, pdf_add_stream(ctx, doc, first.get(), nullptr, 0));
+            pdf_array_push_drop(ctx, parts, pdf_add_stream(ctx, doc, second.get(), nullptr, 0));
+        });
+    }
+}
+
 void add_page(fz_context* ctx, pdf_document* doc, const PageSpec& spec) {
     const std::string content = page_content(spec);
     const std::string resources =
@@ -66,8 +121,9 @@ void add_page(fz_context* ctx, pdf_document* doc, const PageSpec& spec) {
             const Box& c = *spec.crop_box;
             pdf_dict_put_rect(ctx, page.get(), PDF_NAME(CropBox), fz_make_rect(c.x0, c.y0, c.x1, c.y1));
         }
-        pdf_insert_page(ctx, doc, -1, page.get());
     });
+    store_content(ctx, doc, page.get(), content, spec.content_form);
+    guarded(ctx, [&] { pdf_insert_page(ctx, doc, -1, page.get()); });
 }
 
 std::vector<std::string> annotation_texts(fz_context* ctx, pdf_document* doc, const PageSpec& spec) {

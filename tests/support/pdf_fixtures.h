@@ -24,6 +24,10 @@ struct Box {
     double height() const { return y1 - y0; }
 };
 
+// How a page's content is stored: one plain stream, one stream behind a chain of two filters
+// (ASCIIHexDecode over FlateDecode, with decode parameters), or split across two streams.
+enum class ContentForm { plain, encoded, split };
+
 struct PageSpec {
     double width = A4_PORTRAIT_W;
     double height = A4_PORTRAIT_H;
@@ -34,6 +38,7 @@ struct PageSpec {
     std::string label;           // text written near the middle of the page (Helvetica)
     bool annotations = false;    // a square annotation and a web link
     std::optional<int> link_to;  // a link annotation to this page (0-based) of the same file
+    ContentForm content_form = ContentForm::plain;
 };
 
 // Writes a PDF with the given pages (none gives a document without pages).
