@@ -25,14 +25,38 @@ void append_bytes(std::string& out, char tag, const char* data, size_t size) {
     out.append(data, size);
 }
 
+// Which object each object was merged into; an object merged into one that was merged away in
+// turn follows it, so every chain ends at a survivor.
+class Survivors {
+public:
+    void reset(int count) {
+        rep_.resize(count);
+        for (int num = 0; num < count; ++num) rep_[num] = num;
+    }
+
+    int of(int num) {
+        if (num <= 0 || num >= static_cast<int>(rep_.size())) return num;
+        while (rep_[num] != num) {
+            rep_[num] = rep_[rep_[num]];
+            num = rep_[num];
+        }
+        return num;
+    }
+
+    bool survives(int num) const { return rep_[num] == num; }
+    void merge(int num, int into) { rep_[num] = into; }
+
+private:
+    std::vector<int> rep_;
+};
+
 class Canonicalizer {
 public:
-    Canonicalizer(fz_context* ctx, const std::vector<int>& rep) : ctx_(ctx), rep_(rep) {}
+    Canonicalizer(fz_context* ctx, Survivors& survivors) : ctx_(ctx), survivors_(survivors) {}
 
     void write(std::string& out, pdf_obj* obj) const {
         if (pdf_is_indirect(ctx_, obj)) {
-            const int num = pdf_to_num(ctx_, obj);
-            append_number(out, 'R', num > 0 && num < static_cast<int>(rep_.size()) ? rep_[num] : num);
+            append_number(out, 'R', survivors_.of(pdf_to_num(ctx_, obj)));
         } else if (pdf_is_dict(ctx_, obj)) {
             write_dict(out, obj);
         } else if (pdf_is_array(ctx_, obj)) {
@@ -80,7 +104,7 @@ private:
     }
 
     fz_context* ctx_;
-    const std::vector<int>& rep_;
+    Survivors& survivors_;
 };
 
 std::string_view view(fz_context* ctx, fz_buffer* buffer) {
@@ -116,11 +140,8 @@ private:
         kinds_.assign(count, ABSENT);
         hashes_.assign(count, 0);
         stream_hashes_.assign(count, 0);
-        rep_.resize(count);
-        for (int num = 0; num < count; ++num) {
-            rep_[num] = num;
-            if (num > 0) load_object(num);
-        }
+        survivors_.reset(count);
+        for (int num = 1; num < count; ++num) load_object(num);
     }
 
     // Objects are held by the document's table; pdf_load_object's extra reference is given
@@ -142,10 +163,10 @@ private:
         if (raw) stream_hashes_[num] = std::hash<std::string_view>{}(view(ctx_, raw.get()));
     }
 
-    void write_form(std::string& form, int num) const {
+    void write_form(std::string& form, int num) {
         form.clear();
         form += kinds_[num] == STREAM ? 's' : 'o';
-        Canonicalizer(ctx_, rep_).write(form, objects_[num]);
+        Canonicalizer(ctx_, survivors_).write(form, objects_[num]);
         if (kinds_[num] == STREAM) append_number(form, 'H', static_cast<long long>(stream_hashes_[num]));
     }
 
@@ -164,27 +185,28 @@ private:
         return other_form_ == form && (kinds_[num] != STREAM || same_stream_bytes(earlier, num));
     }
 
-    // One pass over the surviving objects; an object equal to an earlier survivor joins it.
-    // Survivors are found through an open-addressing table of object numbers keyed by hash.
+    // One pass over the surviving objects; of two equal objects the one with the lower number
+    // survives. Copied objects are numbered after the objects that refer to them, so going from
+    // the highest number down meets children before their parents and one pass merges most of a
+    // chain. Survivors are found through an open-addressing table of object numbers keyed by hash.
     int merge_pass() {
         size_t capacity = 16;
         while (capacity < 2 * objects_.size()) capacity *= 2;
         std::vector<int> table(capacity, 0);
         std::string form;
         int merged = 0;
-        for (int num = 1; num < static_cast<int>(objects_.size()); ++num) {
-            if (kinds_[num] == ABSENT || kinds_[num] == KEPT || rep_[num] != num) continue;
+        for (int num = static_cast<int>(objects_.size()) - 1; num > 0; --num) {
+            if (kinds_[num] == ABSENT || kinds_[num] == KEPT || !survivors_.survives(num)) continue;
             write_form(form, num);
             const size_t hash = std::hash<std::string>{}(form);
             hashes_[num] = static_cast<uint32_t>(hash);
             size_t slot = hash & (capacity - 1);
             while (table[slot] != 0 && !equal(table[slot], num, form)) slot = (slot + 1) & (capacity - 1);
-            if (table[slot] == 0) {
-                table[slot] = num;
-            } else {
-                rep_[num] = table[slot];
+            if (table[slot] != 0) {
+                survivors_.merge(table[slot], num);
                 ++merged;
             }
+            table[slot] = num;
         }
         return merged;
     }
@@ -215,15 +237,16 @@ private:
     pdf_obj* replacement(pdf_obj* value) {
         if (!pdf_is_indirect(ctx_, value)) return nullptr;
         const int num = pdf_to_num(ctx_, value);
-        if (num <= 0 || num >= static_cast<int>(rep_.size()) || rep_[num] == num) return nullptr;
-        return pdf_new_indirect(ctx_, doc_, rep_[num], 0);
+        const int survivor = survivors_.of(num);
+        if (survivor == num) return nullptr;
+        return pdf_new_indirect(ctx_, doc_, survivor, 0);
     }
 
     void redirect_references() {
         guarded(ctx_, [&] {
             redirect(pdf_trailer(ctx_, doc_));
             for (size_t num = 1; num < objects_.size(); ++num)
-                if (objects_[num] && rep_[num] == static_cast<int>(num)) redirect(objects_[num]);
+                if (objects_[num] && survivors_.survives(static_cast<int>(num))) redirect(objects_[num]);
         });
     }
 
@@ -231,7 +254,8 @@ private:
     void drop_merged() {
         guarded(ctx_, [&] {
             for (size_t num = 1; num < objects_.size(); ++num)
-                if (rep_[num] != static_cast<int>(num)) pdf_delete_object(ctx_, doc_, static_cast<int>(num));
+                if (!survivors_.survives(static_cast<int>(num)))
+                    pdf_delete_object(ctx_, doc_, static_cast<int>(num));
         });
     }
 
@@ -241,7 +265,7 @@ private:
     std::vector<Kind> kinds_;
     std::vector<uint32_t> hashes_;       // of the canonical form in the current pass, for a quick reject
     std::vector<size_t> stream_hashes_;  // of the raw bytes
-    std::vector<int> rep_;               // the object each one was merged into
+    Survivors survivors_;
     std::string other_form_;
 };
 

@@ -68,6 +68,25 @@ public:
         });
     }
 
+    // Gives an object added earlier a new value; so a parent can come before its children.
+    void replace(const std::string& name, const std::string& text) {
+        const std::string resolved = resolve(text);
+        guarded(ctx_, [&] {
+            pdf_obj* value = testutil::parse_pdf_object(ctx_, doc_.get(), resolved);
+            pdf_update_object(ctx_, doc_.get(), numbers_.at(name), value);
+            pdf_drop_obj(ctx_, value);
+        });
+    }
+
+    // Makes an object reachable from the catalog under `key`.
+    void keep(const std::string& key, const std::string& name) {
+        guarded(ctx_, [&] {
+            pdf_obj* root = pdf_dict_get(ctx_, pdf_trailer(ctx_, doc_.get()), PDF_NAME(Root));
+            pdf_dict_puts_drop(ctx_, root, key.c_str(),
+                               pdf_new_indirect(ctx_, doc_.get(), numbers_.at(name), 0));
+        });
+    }
+
     pdf_document* doc() const { return doc_.get(); }
 
 private:
@@ -275,6 +294,42 @@ TEST(MergeDuplicateObjects, ReachesWhatRepeatedLibraryPassesReach) {
     EXPECT_LE(non_page_object_count(dir / "ours.pdf"), non_page_object_count(dir / "level4x3.pdf"));
     EXPECT_EQ(non_page_object_count(dir / "ours_then_level4.pdf"), non_page_object_count(dir / "ours.pdf"));
     EXPECT_LE(fs::file_size(dir / "ours.pdf"), fs::file_size(dir / "level4x2.pdf"));
+}
+
+TEST(MergeDuplicateObjects, ObjectsMergedIntoLaterMergedObjectsFollowThem) {
+    // Parents numbered before their children: "a" and "x" are equal at once (same child), "b"
+    // only once its child has joined theirs. Whatever held "x" must then reach the survivor of
+    // all three, not an object that was merged away.
+    TempDir dir;
+    PdfContext context;
+    fz_context* ctx = context.get();
+    Builder b(ctx);
+    for (const std::string name : {"b", "a", "x"}) b.object(name, "<< /Child null >>");
+    b.object("child1", "<< /Kind /Leaf /Value 7 >>");
+    b.object("child2", "<< /Kind /Leaf /Value 7 >>");
+    b.replace("b", "<< /Child {child2} >>");
+    b.replace("a", "<< /Child {child1} >>");
+    b.replace("x", "<< /Child {child1} >>");
+    b.object("holder", "[{x} {a} {b}]");
+    b.keep("Holder", "holder");
+    EXPECT_EQ(merge_duplicate_objects(ctx, b.doc()), 3);
+    save_merged(ctx, b.doc(), dir / "out.pdf");
+
+    EXPECT_EQ(saved_file_problems(dir / "out.pdf"), std::vector<std::string>{});
+    Opened pdf(dir / "out.pdf");
+    std::vector<int> values, targets;
+    guarded(pdf.ctx(), [&] {
+        pdf_obj* root = pdf_dict_get(pdf.ctx(), pdf_trailer(pdf.ctx(), pdf.doc.get()), PDF_NAME(Root));
+        pdf_obj* holder = pdf_dict_gets(pdf.ctx(), root, "Holder");
+        for (int i = 0; i < pdf_array_len(pdf.ctx(), holder); ++i) {
+            pdf_obj* item = pdf_array_get(pdf.ctx(), holder, i);
+            targets.push_back(pdf_to_num(pdf.ctx(), item));
+            values.push_back(pdf_to_int(
+                pdf.ctx(), pdf_dict_gets(pdf.ctx(), pdf_dict_gets(pdf.ctx(), item, "Child"), "Value")));
+        }
+    });
+    EXPECT_EQ(values, (std::vector<int>{7, 7, 7}));
+    EXPECT_EQ(std::set<int>(targets.begin(), targets.end()).size(), 1u);
 }
 
 TEST(MergeDuplicateObjects, EqualPagesStayApart) {
