@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <future>
 #include <random>
@@ -118,40 +117,14 @@ MergeOutcome merge_files(const std::vector<fs::path>& pdfs, const fs::path& outp
     return merge ? merge(pdfs, output, nup) : merge_selected(pdfs, output, nup);
 }
 
-// What the history knows of the archive's waybills: their keys and the history itself.
-struct KnownWaybills {
-    WaybillHistory history;
-    std::vector<std::string> keys;
-};
-
-KnownWaybills read_known_waybills(const std::vector<fs::path>& pdfs, int nup) {
-    KnownWaybills known;
-    known.history = load_waybill_history();
-    known.keys = keys_for_files(pdfs, nup);
-    return known;
-}
-
 // The waybills, in their order, whose key for the layout is not in the history.
-std::vector<fs::path> new_waybills(const std::vector<fs::path>& pdfs, const KnownWaybills& known) {
+std::vector<fs::path> new_waybills(const std::vector<fs::path>& pdfs, const std::vector<std::string>& keys,
+                                   const WaybillHistory& history) {
     std::vector<fs::path> fresh;
     for (std::size_t i = 0; i < pdfs.size(); ++i) {
-        if (!known.history.contains(known.keys[i])) fresh.push_back(pdfs[i]);
+        if (!history.contains(keys[i])) fresh.push_back(pdfs[i]);
     }
     return fresh;
-}
-
-// Merges all waybills while `known` is read on another thread. The history is consulted before the
-// merge in the job's order of steps, so its failure is the one reported when both fail.
-MergeOutcome merge_all(const std::vector<fs::path>& pdfs, const fs::path& out_all, int nup,
-                       std::future<KnownWaybills>& known) {
-    try {
-        return merge_files(pdfs, out_all, nup);
-    } catch (...) {
-        std::exception_ptr merge_failure = std::current_exception();
-        known.wait();
-        known.get();
-        std::rethrow_exception(merge_failure);
-    }
 }
 
 MergeResult make_result(const fs::path& out_all, const std::optional<fs::path>& out_new, int files,
@@ -232,15 +205,17 @@ MergeResult process_zip(const fs::path& zip_path, int nup) {
     const std::vector<fs::path> pdfs = extract_pdfs(zip_path, scratch.path());
     if (pdfs.empty()) throw std::runtime_error(std::string(NO_PDF_IN_ZIP));
 
-    // Reading every waybill for its key and the merge are independent; they run side by side.
-    std::future<KnownWaybills> reading =
-        std::async(std::launch::async, read_known_waybills, std::cref(pdfs), nup);
+    const WaybillHistory history = load_waybill_history();
+    // Reading every waybill for its key and the merge of all waybills are independent; they run
+    // side by side. Should the merge fail, the keys' thread is waited for when `keys` goes.
+    std::future<std::vector<std::string>> keys =
+        std::async(std::launch::async, keys_for_files, std::cref(pdfs), nup);
 
     CreatedOutputs created;
-    const MergeOutcome all = merge_all(pdfs, out_all, nup, reading);
+    const MergeOutcome all = merge_files(pdfs, out_all, nup);
     created.add(out_all);
-    const KnownWaybills known = reading.get();
-    const std::vector<fs::path> fresh = new_waybills(pdfs, known);
+    const std::vector<std::string> waybill_keys = keys.get();
+    const std::vector<fs::path> fresh = new_waybills(pdfs, waybill_keys, history);
 
     std::optional<fs::path> out_new;
     MergeOutcome news;
@@ -253,7 +228,7 @@ MergeResult process_zip(const fs::path& zip_path, int nup) {
         created.add(*out_new);
     }
 
-    record_waybill_keys(pdfs, known.keys, nup);
+    record_waybill_keys(pdfs, waybill_keys, nup);
     created.keep();
 
     return make_result(out_all, out_new, static_cast<int>(pdfs.size()), static_cast<int>(fresh.size()), all,

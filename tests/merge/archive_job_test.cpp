@@ -489,23 +489,20 @@ TEST_F(JobTest, ArchiveWithoutPdfDoesNotTouchTheHistory) {
     }
 }
 
-TEST_F(JobTest, HistoryThatCannotBeSavedOnLoadLeavesNoOutput) {
-    // A folder in place of the temporary file makes every save of the history fail. The history is
-    // read while the merge runs; its failure comes first in the job's order, so it is the one
-    // reported even when the merge fails too.
+TEST_F(JobTest, HistoryThatCannotBeSavedOnLoadStopsBeforeAnyOutput) {
+    // A folder in place of the temporary file makes every save of the history fail.
     fs::create_directories(app_ / "waybill_history.tmp" / "blocker");
-    for (bool merge_fails : {false, true}) {
-        if (merge_fails) {
-            set_merge_for_testing([](const std::vector<fs::path>&, const fs::path&, int) -> MergeOutcome {
-                throw PdfError("the merge failed");
-            });
-        }
-        std::string message = message_of(archive("orders.zip", waybills(2)), 4);
-        set_merge_for_testing({});
-        EXPECT_THAT(message, HasSubstr("waybill_history.tmp")) << merge_fails;
-        EXPECT_THAT(outputs(), ElementsAre()) << merge_fails;
-        EXPECT_FALSE(fs::exists(history_csv_path())) << merge_fails;
-    }
+    std::vector<fs::path> merged;
+    set_merge_for_testing([&](const std::vector<fs::path>& pdfs, const fs::path& output, int nup) {
+        merged.push_back(output);
+        return merge_selected(pdfs, output, nup);
+    });
+    std::string message = message_of(archive("orders.zip", waybills(2)), 4);
+    set_merge_for_testing({});
+    EXPECT_THAT(message, HasSubstr("waybill_history.tmp"));
+    EXPECT_THAT(merged, ElementsAre());
+    EXPECT_THAT(outputs(), ElementsAre());
+    EXPECT_FALSE(fs::exists(history_csv_path()));
 }
 
 TEST_F(JobTest, FailedMergeWithReadableHistoryReportsTheMerge) {
