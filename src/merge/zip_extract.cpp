@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -155,12 +156,15 @@ void stream_member(zip_t* za, zip_uint64_t index, const fs::path& target, std::v
 
 // Members at most this large are inflated ahead, in memory; larger ones are streamed to their file.
 constexpr zip_uint64_t AHEAD_MEMBER_LIMIT = 16 << 20;
-// What the reader may hold that the writer has not taken yet.
+// How far the inflating threads may run ahead of the writer, in members and in bytes held.
+constexpr std::size_t AHEAD_MEMBERS = 64;
 constexpr std::size_t AHEAD_BYTES_LIMIT = 64 << 20;
+// Inflating costs more than writing the files, so two threads inflate while the caller writes.
+constexpr std::size_t INFLATING_THREADS = 2;
 
-// Inflating is half the work of unpacking and writing files the other half, so a second thread
-// inflates the file members, in archive order and on its own handle, while the caller writes them.
-// The caller meets each member's data or failure in the order a plain loop would.
+// Inflates the file members ahead of the caller, who writes them. Each thread takes every
+// INFLATING_THREADS-th member on its own handle of the archive; the caller meets each member's
+// data or failure in archive order, as a plain loop would.
 class MemberReader {
 public:
     struct Item {
@@ -170,7 +174,10 @@ public:
     };
 
     MemberReader(const fs::path& zip_path, std::vector<zip_uint64_t> indices)
-        : zip_path_(zip_path), indices_(std::move(indices)), thread_([this] { run(); }) {}
+        : zip_path_(zip_path), indices_(std::move(indices)), slots_(indices_.size()) {
+        for (std::size_t first = 0; first < std::min(INFLATING_THREADS, indices_.size()); ++first)
+            threads_.emplace_back([this, first] { run(first); });
+    }
 
     ~MemberReader() {
         {
@@ -178,35 +185,62 @@ public:
             stop_ = true;
         }
         changed_.notify_all();
-        thread_.join();
+        for (std::thread& thread : threads_) thread.join();
     }
 
     MemberReader(const MemberReader&) = delete;
     MemberReader& operator=(const MemberReader&) = delete;
 
+    // The next member in order; called once for each index given.
     Item next() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !ready_.empty(); });
-        Item item = std::move(ready_.front());
-        ready_.pop_front();
+        Slot& slot = slots_[next_];
+        changed_.wait(lock, [&] { return slot.ready; });
+        Item item = std::move(slot.item);
         held_ -= item.data.size();
+        ++next_;
         changed_.notify_all();
         return item;
     }
 
 private:
-    void run() {
+    struct Slot {
+        Item item;
+        bool ready = false;
+    };
+
+    void run(std::size_t first) {
+        std::size_t position = first;
         try {
             Archive archive = open_archive(zip_path_);
             std::vector<char> buffer(1 << 16);
-            for (zip_uint64_t index : indices_) {
-                Item item = read_item(archive.get(), index, buffer);
+            for (; position < indices_.size(); position += INFLATING_THREADS) {
+                if (!wait_for_room(position)) return;
+                Item item = read_item(archive.get(), indices_[position], buffer);
                 const bool failed = item.error != nullptr;
-                if (!hand_over(std::move(item)) || failed) return;
+                hand_over(position, std::move(item));
+                if (failed) return;
             }
         } catch (...) {
-            hand_over(Item{{}, false, std::current_exception()});
+            if (position < indices_.size()) hand_over(position, Item{{}, false, std::current_exception()});
         }
+    }
+
+    // False when the caller has gone. The member the caller waits for always has room.
+    bool wait_for_room(std::size_t position) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] {
+            return stop_ || position == next_ ||
+                   (position < next_ + AHEAD_MEMBERS && held_ < AHEAD_BYTES_LIMIT);
+        });
+        return !stop_;
+    }
+
+    void hand_over(std::size_t position, Item item) {
+        std::lock_guard lock(mutex_);
+        held_ += item.data.size();
+        slots_[position] = Slot{std::move(item), true};
+        changed_.notify_all();
     }
 
     static Item read_item(zip_t* za, zip_uint64_t index, std::vector<char>& buffer) {
@@ -228,26 +262,15 @@ private:
         return item;
     }
 
-    // False when the caller has gone.
-    bool hand_over(Item item) {
-        std::unique_lock lock(mutex_);
-        const std::size_t size = item.data.size();
-        changed_.wait(lock, [&] { return stop_ || held_ == 0 || held_ + size <= AHEAD_BYTES_LIMIT; });
-        if (stop_) return false;
-        held_ += size;
-        ready_.push_back(std::move(item));
-        changed_.notify_all();
-        return true;
-    }
-
     fs::path zip_path_;
     std::vector<zip_uint64_t> indices_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Item> ready_;
-    std::size_t held_ = 0;
+    std::vector<Slot> slots_;
+    std::size_t next_ = 0;  // the position the caller takes next
+    std::size_t held_ = 0;  // bytes handed over and not yet taken
     bool stop_ = false;
-    std::thread thread_;  // last: it starts once everything above exists
+    std::vector<std::thread> threads_;  // last: they start once everything above exists
 };
 
 void write_member(MemberReader& reader, zip_t* za, zip_uint64_t index, const fs::path& target,

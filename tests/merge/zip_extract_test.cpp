@@ -154,6 +154,13 @@ TEST_F(ExtractZip, MembersOfEverySizeArriveInArchiveOrder) {
         expected[name] = members.back().data;
     }
     members.insert(members.end(), {{"huge.bin", "small now"}, {"b.pdf", huge}, {"a.pdf", "second"}});
+    // More small members than are ever held ahead at once.
+    for (int i = 0; i < 300; ++i) {
+        std::string name = "many/" + std::to_string(i) + ".pdf";
+        members.push_back({name, "waybill " + std::to_string(i)});
+        expected[name] = members.back().data;
+    }
+    expected["many/"] = "";
     make_zip(zip_, members);
     EXPECT_TRUE(extract() == expected);
 }
