@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
+#include <fstream>
 #include <system_error>
 
 #include "platform/utf8_path.h"
@@ -37,18 +37,6 @@ bool run_guarded(fz_context* ctx, void (*call)(void*), void* data, std::string& 
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-std::FILE* open_for_reading(const std::filesystem::path& path) {
-#ifdef _WIN32
-    return _wfopen(path.c_str(), L"rb");
-#else
-    return std::fopen(path.c_str(), "rb");
-#endif
-}
-
 [[noreturn]] void throw_open_failure(const std::filesystem::path& path, int error) {
     throw PdfError("cannot open file '" + path_to_utf8(path) +
                    "': " + std::generic_category().message(error));
@@ -58,16 +46,16 @@ std::FILE* open_for_reading(const std::filesystem::path& path) {
 // call per small read, and a waybill is small.
 Buffer read_whole_file(fz_context* ctx, const std::filesystem::path& path) {
     errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(open_for_reading(path));
+    std::ifstream file(path, std::ios::binary);
     if (!file) throw_open_failure(path, errno ? errno : EIO);
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec) throw_open_failure(path, ec.value());
     Buffer buffer(nullptr, BufferDrop{ctx});
     guarded(ctx, [&] { buffer.reset(fz_new_buffer(ctx, static_cast<size_t>(size) + 1)); });
-    size_t length = std::fread(buffer->data, 1, buffer->cap, file.get());
-    if (std::ferror(file.get())) throw_open_failure(path, errno ? errno : EIO);
-    buffer->len = length;
+    file.read(reinterpret_cast<char*>(buffer->data), static_cast<std::streamsize>(buffer->cap));
+    if (file.bad()) throw_open_failure(path, errno ? errno : EIO);
+    buffer->len = static_cast<size_t>(file.gcount());
     return buffer;
 }
 

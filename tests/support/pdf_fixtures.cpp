@@ -78,7 +78,7 @@ Buffer buffer_of(fz_context* ctx, const std::string& text) {
     return buffer;
 }
 
-// Stores the page's content in the form the spec asks for.
+// Stores the page's content as PageSpec::content_form says.
 void store_content(fz_context* ctx, pdf_document* doc, pdf_obj* page, const std::string& content,
                    ContentForm form) {
     if (form == ContentForm::encoded) {
