@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <numeric>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -112,17 +113,21 @@ MergeFunction& merge_override() {
     return merge;
 }
 
-MergeOutcome merge_files(const std::vector<fs::path>& pdfs, const fs::path& output, int nup) {
+MergeOutcome merge_files(const std::vector<fs::path>& pdfs, const fs::path& output, int nup,
+                         const fs::path& names_root) {
     const MergeFunction& merge = merge_override();
-    return merge ? merge(pdfs, output, nup) : merge_selected(pdfs, output, nup);
+    return merge ? merge(pdfs, output, nup) : merge_selected(pdfs, output, nup, names_root);
 }
 
-// The waybills, in their order, whose key for the layout is not in the history.
+// The waybills, in their order, whose key for the layout is not in the history, and their pages.
 std::vector<fs::path> new_waybills(const std::vector<fs::path>& pdfs, const std::vector<std::string>& keys,
-                                   const WaybillHistory& history) {
+                                   const WaybillHistory& history, const std::vector<int>& pages,
+                                   int& new_pages) {
     std::vector<fs::path> fresh;
     for (std::size_t i = 0; i < pdfs.size(); ++i) {
-        if (!history.contains(keys[i])) fresh.push_back(pdfs[i]);
+        if (history.contains(keys[i])) continue;
+        fresh.push_back(pdfs[i]);
+        new_pages += pages[i];
     }
     return fresh;
 }
@@ -204,6 +209,8 @@ MergeResult process_zip(const fs::path& zip_path, int nup) {
     ScratchFolder scratch;
     const std::vector<fs::path> pdfs = extract_pdfs(zip_path, scratch.path());
     if (pdfs.empty()) throw std::runtime_error(std::string(NO_PDF_IN_ZIP));
+    // Every waybill is read before anything is written, so all the bad ones are named at once.
+    const std::vector<int> pages = check_waybills(pdfs, scratch.path());
 
     const WaybillHistory history = load_waybill_history();
     // Reading every waybill for its key and the merge of all waybills are independent; they run
@@ -212,10 +219,13 @@ MergeResult process_zip(const fs::path& zip_path, int nup) {
         std::async(std::launch::async, keys_for_files, std::cref(pdfs), nup);
 
     CreatedOutputs created;
-    const MergeOutcome all = merge_files(pdfs, out_all, nup);
+    const MergeOutcome all = merge_files(pdfs, out_all, nup, scratch.path());
     created.add(out_all);
+    // Nothing is reported, and no waybill stamped, unless the output holds every page.
+    check_merge_output(out_all, all, std::accumulate(pages.begin(), pages.end(), 0), nup);
     const std::vector<std::string> waybill_keys = keys.get();
-    const std::vector<fs::path> fresh = new_waybills(pdfs, waybill_keys, history);
+    int new_pages = 0;
+    const std::vector<fs::path> fresh = new_waybills(pdfs, waybill_keys, history, pages, new_pages);
 
     std::optional<fs::path> out_new;
     MergeOutcome news;
@@ -224,8 +234,9 @@ MergeResult process_zip(const fs::path& zip_path, int nup) {
         news = all;
     } else if (!fresh.empty()) {
         out_new = make_output_path(zip_path, nup, true);
-        news = merge_files(fresh, *out_new, nup);
+        news = merge_files(fresh, *out_new, nup, scratch.path());
         created.add(*out_new);
+        check_merge_output(*out_new, news, new_pages, nup);
     }
 
     record_waybill_keys(pdfs, waybill_keys, nup);

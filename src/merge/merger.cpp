@@ -1,12 +1,16 @@
 #include "merge/merger.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 
 #include "merge/pdf_build.h"
 #include "merge/pdf_context.h"
 #include "merge/pdf_save.h"
+#include "merge/source_pdf.h"
+#include "platform/utf8_path.h"
 
 namespace brenvik {
 
@@ -32,10 +36,9 @@ std::pair<double, double> cell_size(int nup) {
 
 std::vector<PageRef> collect_pages(const std::vector<std::filesystem::path>& pdf_files) {
     PdfContext context;
-    fz_context* ctx = context.get();
     std::vector<PageRef> pages;
     for (const auto& file : pdf_files) {
-        const int count = count_pages(ctx, open_pdf(ctx, file).get());
+        const int count = load_source(context.get(), file, waybill_name(file, {})).page_count();
         for (int i = 0; i < count; ++i) pages.push_back({file, i});
     }
     return pages;
@@ -78,30 +81,53 @@ pdf_obj* explicit_destination(fz_context* ctx, pdf_document* src, pdf_obj* dest)
     return pdf_is_array(ctx, dest) ? dest : nullptr;
 }
 
-void number_destination(fz_context* ctx, pdf_document* src, pdf_obj* holder, pdf_obj* key) {
+// Page numbers by object number, from the walk of the page tree; -1 for an object that is no page.
+class PageNumbers {
+public:
+    PageNumbers(fz_context* ctx, const PageList& pages) {
+        std::vector<int> objects(pages.size());
+        guarded(ctx, [&] {
+            for (size_t i = 0; i < pages.size(); ++i) objects[i] = pdf_to_num(ctx, pages[i].get());
+        });
+        for (size_t i = objects.size(); i-- > 0;) numbers_[objects[i]] = static_cast<int>(i);
+    }
+
+    int of(fz_context* ctx, pdf_obj* page) const {
+        const auto found = numbers_.find(pdf_to_num(ctx, page));
+        return found == numbers_.end() ? -1 : found->second;
+    }
+
+private:
+    std::unordered_map<int, int> numbers_;
+};
+
+void number_destination(fz_context* ctx, pdf_document* src, const PageNumbers& numbers, pdf_obj* holder,
+                        pdf_obj* key) {
     pdf_obj* dest = explicit_destination(ctx, src, pdf_dict_get(ctx, holder, key));
     if (dest == nullptr || !is_page_ref(ctx, pdf_array_get(ctx, dest, 0))) return;
-    const int number = pdf_lookup_page_number(ctx, src, pdf_array_get(ctx, dest, 0));
+    const int number = numbers.of(ctx, pdf_array_get(ctx, dest, 0));
     pdf_obj* copy = pdf_copy_array(ctx, dest);
     pdf_array_put_drop(ctx, copy, 0, pdf_new_int(ctx, number));
     pdf_dict_put_drop(ctx, holder, key, copy);
 }
 
-void detach_annotation(fz_context* ctx, pdf_document* src, pdf_obj* annot) {
+// Entries of /Annots that are no dictionary are no annotation; readers pass over them.
+void detach_annotation(fz_context* ctx, pdf_document* src, const PageNumbers& numbers, pdf_obj* annot) {
+    if (!pdf_is_dict(ctx, annot)) return;
     pdf_dict_del(ctx, annot, PDF_NAME(P));
     pdf_obj* popup = pdf_dict_get(ctx, annot, PDF_NAME(Popup));
     if (pdf_is_dict(ctx, popup)) pdf_dict_del(ctx, popup, PDF_NAME(P));
-    number_destination(ctx, src, annot, PDF_NAME(Dest));
+    number_destination(ctx, src, numbers, annot, PDF_NAME(Dest));
     pdf_obj* action = pdf_dict_get(ctx, annot, PDF_NAME(A));
     if (pdf_name_eq(ctx, pdf_dict_get(ctx, action, PDF_NAME(S)), PDF_NAME(GoTo)))
-        number_destination(ctx, src, action, PDF_NAME(D));
+        number_destination(ctx, src, numbers, action, PDF_NAME(D));
 }
 
-void detach_annotations(fz_context* ctx, pdf_document* src, int count) {
-    for (int i = 0; i < count; ++i) {
-        pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, src, i), PDF_NAME(Annots));
+void detach_annotations(fz_context* ctx, const SourcePdf& src, const PageNumbers& numbers) {
+    for (const Obj& page : src.pages()) {
+        pdf_obj* annots = pdf_dict_get(ctx, page.get(), PDF_NAME(Annots));
         for (int k = 0; k < pdf_array_len(ctx, annots); ++k)
-            detach_annotation(ctx, src, pdf_array_get(ctx, annots, k));
+            detach_annotation(ctx, src.doc(), numbers, pdf_array_get(ctx, annots, k));
     }
 }
 
@@ -120,6 +146,7 @@ void attach_annotations(fz_context* ctx, pdf_document* dst, int first, int count
         pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
         for (int k = 0; k < pdf_array_len(ctx, annots); ++k) {
             pdf_obj* annot = pdf_array_get(ctx, annots, k);
+            if (!pdf_is_dict(ctx, annot)) continue;
             pdf_dict_put(ctx, annot, PDF_NAME(P), page);
             pdf_obj* popup = pdf_dict_get(ctx, annot, PDF_NAME(Popup));
             if (pdf_is_dict(ctx, popup)) pdf_dict_put(ctx, popup, PDF_NAME(P), page);
@@ -133,7 +160,8 @@ void attach_annotations(fz_context* ctx, pdf_document* dst, int first, int count
 
 // Copies one page with its own (and inherited) boxes, rotation, resources and annotations.
 // Keys that tie a page to its old document (Parent, structure, thumbnails) stay behind.
-void copy_page(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, pdf_obj* src_page, Obj& page) {
+void copy_page(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, SourcePdf& src, pdf_obj* src_page,
+               Obj& page) {
     static pdf_obj* const own_keys[] = {PDF_NAME(Contents), PDF_NAME(Annots), PDF_NAME(Group),
                                         PDF_NAME(UserUnit), PDF_NAME(Metadata)};
     static pdf_obj* const inherited_keys[] = {PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox),
@@ -142,33 +170,34 @@ void copy_page(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, pdf_obj* 
     page.reset(pdf_new_dict(ctx, dst, 12));
     pdf_dict_put(ctx, page.get(), PDF_NAME(Type), PDF_NAME(Page));
     for (pdf_obj* key : inherited_keys) {
-        pdf_obj* value = pdf_dict_get_inheritable(ctx, src_page, key);
+        pdf_obj* value = src.without_missing_references(pdf_dict_get_inheritable(ctx, src_page, key));
         if (value) pdf_dict_put_drop(ctx, page.get(), key, pdf_graft_mapped_object(ctx, map, value));
     }
     for (pdf_obj* key : own_keys) {
-        pdf_obj* value = pdf_dict_get(ctx, src_page, key);
+        pdf_obj* value = src.without_missing_references(pdf_dict_get(ctx, src_page, key));
         if (value) pdf_dict_put_drop(ctx, page.get(), key, pdf_graft_mapped_object(ctx, map, value));
     }
 }
 
-void append_document(fz_context* ctx, pdf_document* dst, pdf_document* src, int count) {
+void append_document(fz_context* ctx, pdf_document* dst, SourcePdf& src) {
     GraftMap map(nullptr, GraftMapDrop{ctx});
     Obj page(nullptr, ObjDrop{ctx});
     Obj ref(nullptr, ObjDrop{ctx});
     int first = 0;
+    const PageNumbers numbers(ctx, src.pages());
     guarded(ctx, [&] {
         first = pdf_count_pages(ctx, dst);
-        detach_annotations(ctx, src, count);
+        detach_annotations(ctx, src, numbers);
         map.reset(pdf_new_graft_map(ctx, dst));
     });
-    for (int i = 0; i < count; ++i) {
+    for (const Obj& src_page : src.pages()) {
         guarded(ctx, [&] {
-            copy_page(ctx, map.get(), dst, pdf_lookup_page_obj(ctx, src, i), page);
+            copy_page(ctx, map.get(), dst, src, src_page.get(), page);
             ref.reset(pdf_add_object(ctx, dst, page.get()));
             append_flat_page(ctx, dst, ref.get());
         });
     }
-    guarded(ctx, [&] { attach_annotations(ctx, dst, first, count); });
+    guarded(ctx, [&] { attach_annotations(ctx, dst, first, src.page_count()); });
 }
 
 // ---- Layouts 4, 6, 9: pages drawn as form objects into the cells of A4 sheets ----
@@ -179,36 +208,52 @@ struct Form {
     fz_matrix to_view;  // from the page's own PDF space to that top-down space (rotation included)
 };
 
-// A page's several content streams, decoded and joined.
-void join_contents(fz_context* ctx, pdf_obj* contents, Buffer& joined, Buffer& part) {
+// Appends a content stream decoded, read as MuPDF reads it to draw a page: piece by piece, a
+// damaged end taken as the end, and with no limit on how far it expands.
+void append_decoded(fz_context* ctx, fz_buffer* joined, pdf_obj* part) {
+    fz_stream* stream = pdf_open_stream(ctx, part);
+    fz_try(ctx) {
+        unsigned char chunk[16384];
+        size_t length;
+        while ((length = fz_read(ctx, stream, chunk, sizeof chunk)) > 0)
+            fz_append_data(ctx, joined, chunk, length);
+    }
+    fz_always(ctx) {
+        fz_drop_stream(ctx, stream);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+}
+
+// A page's several content streams (those that load_source kept), decoded and joined.
+void join_contents(fz_context* ctx, pdf_obj* contents, Buffer& joined) {
     joined.reset(fz_new_buffer(ctx, 4096));
     for (int i = 0; i < pdf_array_len(ctx, contents); ++i) {
-        part.reset(pdf_load_stream(ctx, pdf_array_get(ctx, contents, i)));
-        fz_append_buffer(ctx, joined.get(), part.get());
+        append_decoded(ctx, joined.get(), pdf_array_get(ctx, contents, i));
         fz_append_byte(ctx, joined.get(), '\n');
     }
 }
 
-void copy_filters(fz_context* ctx, pdf_graft_map* map, pdf_obj* from, pdf_obj* to) {
+void copy_filters(fz_context* ctx, pdf_graft_map* map, SourcePdf& src, pdf_obj* from, pdf_obj* to) {
     for (pdf_obj* key : {PDF_NAME(Filter), PDF_NAME(DecodeParms)}) {
-        pdf_obj* value = pdf_dict_get(ctx, from, key);
+        pdf_obj* value = src.without_missing_references(pdf_dict_get(ctx, from, key));
         if (value) pdf_dict_put_drop(ctx, to, key, pdf_graft_mapped_object(ctx, map, value));
     }
 }
 
 // The form's bounding box is the page's crop box, so content outside it is clipped away. Pages of
 // one source share `map`, so resources they share are copied once.
-Form page_as_form(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, pdf_document* src, int index) {
+Form page_as_form(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, SourcePdf& src, pdf_obj* page) {
     Form form{Obj(nullptr, ObjDrop{ctx}), fz_empty_rect, fz_identity};
     Buffer contents(nullptr, BufferDrop{ctx});
-    Buffer part(nullptr, BufferDrop{ctx});
     Obj resources(nullptr, ObjDrop{ctx});
     guarded(ctx, [&] {
-        pdf_obj* page = pdf_lookup_page_obj(ctx, src, index);
         fz_rect crop;
         pdf_page_obj_transform(ctx, page, &crop, &form.to_view);
         form.bounds = fz_transform_rect(crop, form.to_view);
-        pdf_obj* source_resources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+        pdf_obj* source_resources =
+            src.without_missing_references(pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)));
         resources.reset(source_resources ? pdf_graft_mapped_object(ctx, map, source_resources)
                                          : pdf_new_dict(ctx, dst, 0));
         pdf_obj* source_contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
@@ -217,9 +262,9 @@ Form page_as_form(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, pdf_do
             // save encode it again costs a good part of the merge.
             contents.reset(pdf_load_raw_stream(ctx, source_contents));
             form.object.reset(pdf_new_xobject(ctx, dst, crop, fz_identity, resources.get(), contents.get()));
-            copy_filters(ctx, map, source_contents, form.object.get());
+            copy_filters(ctx, map, src, source_contents, form.object.get());
         } else {
-            join_contents(ctx, source_contents, contents, part);
+            join_contents(ctx, source_contents, contents);
             form.object.reset(pdf_new_xobject(ctx, dst, crop, fz_identity, resources.get(), contents.get()));
         }
     });
@@ -252,11 +297,24 @@ fz_matrix placement(const Form& form, const Cell& cell) {
     return fz_concat(fz_concat(form.to_view, fit), flip);
 }
 
-std::string draw_command(const fz_matrix& m, int number) {
-    char text[256];
-    std::snprintf(text, sizeof text, "q %.6f %.6f %.6f %.6f %.6f %.6f cm /P%d Do Q\n", m.a, m.b, m.c, m.d,
-                  m.e, m.f, number);
+// A number as a content stream takes it: PDF knows no exponent notation, so a small factor gets
+// more decimals and keeps six significant digits.
+std::string pdf_number(double value) {
+    const int magnitude = value == 0 ? 0 : static_cast<int>(std::floor(std::log10(std::abs(value))));
+    char text[128];
+    std::snprintf(text, sizeof text, "%.*f", std::clamp(5 - magnitude, 6, 20), value);
     return text;
+}
+
+std::string draw_command(const fz_matrix& m, int number) {
+    const double values[] = {m.a, m.b, m.c, m.d, m.e, m.f};
+    std::string command = "q";
+    for (double value : values) {
+        // The page boxes are settled when the source is loaded; this would be a fault of the program.
+        if (!std::isfinite(value)) throw PdfError("page cannot be placed on the sheet");
+        command += " " + pdf_number(value);
+    }
+    return command + " cm /P" + std::to_string(number) + " Do Q\n";
 }
 
 void add_sheet(fz_context* ctx, pdf_document* dst, const std::string& content,
@@ -316,31 +374,35 @@ private:
 
 }  // namespace
 
-BuiltMerge build_1up(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files) {
+BuiltMerge build_1up(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files,
+                     const std::filesystem::path& names_root) {
     BuiltMerge built{new_pdf(ctx), 0, 0};
     for (const auto& file : pdf_files) {
-        const Document src = open_pdf(ctx, file);
-        const int count = count_pages(ctx, src.get());
-        built.pages += count;
-        append_document(ctx, built.doc.get(), src.get(), count);
+        const std::string name = waybill_name(file, names_root);
+        SourcePdf src = load_source(ctx, file, name);
+        naming_waybill(name, [&] { append_document(ctx, built.doc.get(), src); });
+        built.pages += src.page_count();
     }
     built.sheets = built.pages;
     return built;
 }
 
-BuiltMerge build_nup(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files, int nup) {
+BuiltMerge build_nup(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files, int nup,
+                     const std::filesystem::path& names_root) {
     BuiltMerge built{new_pdf(ctx), 0, 0};
     SheetWriter sheets(ctx, built.doc.get(), nup);
     GraftMap map(nullptr, GraftMapDrop{ctx});
     // Each source is read once; its pages are copied into the output before it is closed.
     for (const auto& file : pdf_files) {
-        const Document src = open_pdf(ctx, file);
-        const int count = count_pages(ctx, src.get());
-        guarded(ctx, [&] { map.reset(pdf_new_graft_map(ctx, built.doc.get())); });
-        for (int i = 0; i < count; ++i)
-            sheets.add(page_as_form(ctx, map.get(), built.doc.get(), src.get(), i));
-        map.reset();
-        built.pages += count;
+        const std::string name = waybill_name(file, names_root);
+        SourcePdf src = load_source(ctx, file, name);
+        naming_waybill(name, [&] {
+            guarded(ctx, [&] { map.reset(pdf_new_graft_map(ctx, built.doc.get())); });
+            for (const Obj& page : src.pages())
+                sheets.add(page_as_form(ctx, map.get(), built.doc.get(), src, page.get()));
+            map.reset();
+        });
+        built.pages += src.page_count();
     }
     sheets.finish_sheet();
     built.sheets = sheets.sheets();
@@ -358,22 +420,102 @@ MergeOutcome save_built(fz_context* ctx, const BuiltMerge& built, const std::fil
 
 }  // namespace
 
-MergeOutcome merge_1up(const std::vector<std::filesystem::path>& pdf_files,
-                       const std::filesystem::path& output_path) {
+// ---- Checks before and after a merge ----
+
+namespace {
+
+// One failure for several waybills: every name, one kind, and each waybill's own reason.
+JobFailure combined(const std::vector<JobFailure>& failures) {
+    if (failures.size() == 1) return failures.front();
+    FailureKind kind = failures.front().kind();
+    std::vector<std::string> names;
+    std::string reasons;
+    for (const JobFailure& failure : failures) {
+        if (failure.kind() != kind) kind = FailureKind::waybill_damaged;
+        names.insert(names.end(), failure.files().begin(), failure.files().end());
+        if (!reasons.empty()) reasons += "\n";
+        reasons += failure.what();
+    }
+    return JobFailure(kind, std::move(names), std::move(reasons));
+}
+
+// The sheets of a written output, counted by its page tree: -1 when the tree and its count differ.
+int sheets_written(const std::filesystem::path& output) {
     PdfContext context;
-    return save_built(context.get(), build_1up(context.get(), pdf_files), output_path);
+    const Document doc = open_pdf(context.get(), output);
+    const int count = count_pages(context.get(), doc.get());
+    return walk_page_tree(context.get(), doc.get()).size() == static_cast<size_t>(count) ? count : -1;
+}
+
+std::string output_problem(const std::filesystem::path& output, const MergeOutcome& outcome,
+                           int expected_pages, int nup) {
+    const auto [columns, rows] = get_grid(nup);
+    const int expected_sheets = (expected_pages + columns * rows - 1) / (columns * rows);
+    if (outcome.pages != expected_pages)
+        return "the merge took " + std::to_string(outcome.pages) + " of " + std::to_string(expected_pages) +
+               " pages";
+    if (outcome.sheets != expected_sheets)
+        return "the merge reports " + std::to_string(outcome.sheets) + " sheets for " +
+               std::to_string(expected_pages) + " pages";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(output, ec)) return "the output file is not there";
+    const int written = sheets_written(output);
+    if (written != outcome.sheets)
+        return "the output holds " + std::to_string(written) + " sheets, the merge reports " +
+               std::to_string(outcome.sheets);
+    return {};
+}
+
+}  // namespace
+
+std::vector<int> check_waybills(const std::vector<std::filesystem::path>& pdf_files,
+                                const std::filesystem::path& names_root) {
+    PdfContext context;
+    std::vector<int> pages;
+    std::vector<JobFailure> failures;
+    for (const auto& file : pdf_files) {
+        try {
+            pages.push_back(load_source(context.get(), file, waybill_name(file, names_root)).page_count());
+        } catch (const JobFailure& failure) {
+            failures.push_back(failure);
+            pages.push_back(0);
+        }
+    }
+    if (!failures.empty()) throw combined(failures);
+    return pages;
+}
+
+void check_merge_output(const std::filesystem::path& output, const MergeOutcome& outcome, int expected_pages,
+                        int nup) {
+    std::string problem;
+    try {
+        problem = output_problem(output, outcome, expected_pages, nup);
+    } catch (const PdfError& e) {
+        if (e.out_of_memory()) throw;
+        problem = e.what();
+    }
+    if (!problem.empty())
+        throw JobFailure(FailureKind::output_check_failed, {path_to_utf8(output)}, std::move(problem));
+}
+
+MergeOutcome merge_1up(const std::vector<std::filesystem::path>& pdf_files,
+                       const std::filesystem::path& output_path, const std::filesystem::path& names_root) {
+    PdfContext context;
+    return save_built(context.get(), build_1up(context.get(), pdf_files, names_root), output_path);
 }
 
 MergeOutcome merge_nup(const std::vector<std::filesystem::path>& pdf_files,
-                       const std::filesystem::path& output_path, int nup) {
+                       const std::filesystem::path& output_path, int nup,
+                       const std::filesystem::path& names_root) {
     PdfContext context;
-    return save_built(context.get(), build_nup(context.get(), pdf_files, nup), output_path);
+    return save_built(context.get(), build_nup(context.get(), pdf_files, nup, names_root), output_path);
 }
 
 MergeOutcome merge_selected(const std::vector<std::filesystem::path>& pdf_files,
-                            const std::filesystem::path& output_path, int nup) {
-    if (nup == 1) return merge_1up(pdf_files, output_path);
-    return merge_nup(pdf_files, output_path, nup);
+                            const std::filesystem::path& output_path, int nup,
+                            const std::filesystem::path& names_root) {
+    if (nup == 1) return merge_1up(pdf_files, output_path, names_root);
+    return merge_nup(pdf_files, output_path, nup, names_root);
 }
 
 }  // namespace brenvik

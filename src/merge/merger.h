@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -33,7 +34,14 @@ struct MergeOutcome {
 // A failure of the PDF library; what() is the library's own message.
 class PdfError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit PdfError(const std::string& message, bool out_of_memory = false)
+        : std::runtime_error(message), out_of_memory_(out_of_memory) {}
+
+    // The library ran out of memory: the fault of no file.
+    bool out_of_memory() const { return out_of_memory_; }
+
+private:
+    bool out_of_memory_;
 };
 
 // (columns, rows) of a layout; anything other than 4, 6 and 9 is a single cell.
@@ -45,16 +53,37 @@ std::pair<double, double> cell_size(int nup);
 // Every page of every file, files in the given order, pages first to last.
 std::vector<PageRef> collect_pages(const std::vector<std::filesystem::path>& pdf_files);
 
+// Every merge takes every page of every source, or fails with a JobFailure that names the source:
+// its path below `names_root` when given (the name the archive gives it), its file name otherwise.
+// A source that needs a password, has no page or whose page content is missing fails, as does a
+// failure of the PDF library while a source is read or copied (see load_source). With no source at
+// all nothing is written and the outcome is (0, 0).
+
 // Appends all pages unchanged; returns (pages, pages).
 MergeOutcome merge_1up(const std::vector<std::filesystem::path>& pdf_files,
-                       const std::filesystem::path& output_path);
+                       const std::filesystem::path& output_path,
+                       const std::filesystem::path& names_root = {});
 
 // Lays the pages in order onto A4 portrait sheets of nup cells; returns (pages, sheets).
 MergeOutcome merge_nup(const std::vector<std::filesystem::path>& pdf_files,
-                       const std::filesystem::path& output_path, int nup);
+                       const std::filesystem::path& output_path, int nup,
+                       const std::filesystem::path& names_root = {});
 
 // Layout 1 goes to merge_1up, every other layout to merge_nup.
 MergeOutcome merge_selected(const std::vector<std::filesystem::path>& pdf_files,
-                            const std::filesystem::path& output_path, int nup);
+                            const std::filesystem::path& output_path, int nup,
+                            const std::filesystem::path& names_root = {});
+
+// Reads every waybill as a merge would, before anything is written, and returns the page count of
+// each. Throws one JobFailure that names every waybill a merge would fail on: of their common kind,
+// or waybill_damaged when the kinds differ, with each waybill's reason in the original message.
+std::vector<int> check_waybills(const std::vector<std::filesystem::path>& pdf_files,
+                                const std::filesystem::path& names_root = {});
+
+// Checks a finished merge before it is reported: `output` exists and holds outcome.sheets pages,
+// the merge took `expected_pages` pages, and those pages fill that many sheets of the layout.
+// Throws JobFailure(output_check_failed) naming the output otherwise.
+void check_merge_output(const std::filesystem::path& output, const MergeOutcome& outcome, int expected_pages,
+                        int nup);
 
 }  // namespace brenvik

@@ -17,9 +17,11 @@ struct BuiltMerge {
 };
 
 // Layout 1: every page of every file appended unchanged.
-BuiltMerge build_1up(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files);
+BuiltMerge build_1up(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files,
+                     const std::filesystem::path& names_root = {});
 
 // Layouts 4, 6 and 9: the pages drawn in order into the cells of A4 sheets.
-BuiltMerge build_nup(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files, int nup);
+BuiltMerge build_nup(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files, int nup,
+                     const std::filesystem::path& names_root = {});
 
 }  // namespace brenvik

@@ -21,16 +21,17 @@ PdfContext::~PdfContext() {
 
 namespace detail {
 
-bool run_guarded(fz_context* ctx, void (*call)(void*), void* data, std::string& message) {
-    bool failed = false;
+int run_guarded(fz_context* ctx, void (*call)(void*), void* data, std::string& message) {
+    int code = FZ_ERROR_NONE;
+    fz_var(code);
     fz_try(ctx) {
         call(data);
     }
     fz_catch(ctx) {
-        failed = true;
+        code = fz_caught(ctx);
         message = fz_caught_message(ctx);
     }
-    return !failed;
+    return code;
 }
 
 }  // namespace detail

@@ -32,8 +32,9 @@ private:
 };
 
 namespace detail {
-bool run_guarded(fz_context* ctx, void (*call)(void*), void* data, std::string& message);
-}
+// The library's error code of a caught failure (FZ_ERROR_NONE when `call` returned normally).
+int run_guarded(fz_context* ctx, void (*call)(void*), void* data, std::string& message);
+}  // namespace detail
 
 // Runs `body` (which may only call MuPDF and touch plain values: no objects with destructors may
 // be created inside it, because a MuPDF failure unwinds it with longjmp) and throws PdfError with
@@ -42,7 +43,8 @@ template <class Body>
 void guarded(fz_context* ctx, Body&& body) {
     std::string message;
     auto call = [](void* data) { (*static_cast<Body*>(data))(); };
-    if (!detail::run_guarded(ctx, call, &body, message)) throw PdfError(message);
+    const int code = detail::run_guarded(ctx, call, &body, message);
+    if (code != FZ_ERROR_NONE) throw PdfError(message, code == FZ_ERROR_MEMORY);
 }
 
 // Owning handles; releasing never fails in MuPDF, so these may run in destructors.

@@ -12,6 +12,7 @@
 #include "app/settings.h"
 #include "app/texts.h"
 #include "merge/history.h"
+#include "merge/job_failure.h"
 #include "merge/zip_extract.h"
 #include "platform/app_path.h"
 #include "platform/utf8_path.h"
@@ -561,6 +562,121 @@ TEST_F(JobTest, FailedRecordingRemovesEveryOutputAndKeepsTheHistory) {
         EXPECT_THAT(message_of(zip, 4), HasSubstr("waybill_history.tmp")) << zip;
         EXPECT_THAT(outputs(), ElementsAre("seen_Brenvik_MERGED_4up.pdf")) << zip;
         EXPECT_EQ(testutil::read_file(history_csv_path()), before) << zip;
+    }
+}
+
+// The bytes of a PDF of labelled pages made with `options`, for an archive member.
+std::string pdf_bytes(const fs::path& scratch, const testutil::PdfOptions& options, int pages = 1) {
+    fs::path file = scratch / "made.pdf";
+    testutil::PageSpec spec;
+    spec.label = "waybill";
+    testutil::make_pdf(file, std::vector<testutil::PageSpec>(pages, spec), options);
+    return testutil::read_file(file);
+}
+
+JobFailure job_failure_of(const fs::path& zip, int nup) {
+    try {
+        process_zip(zip, nup);
+    } catch (const JobFailure& e) {
+        return e;
+    }
+    ADD_FAILURE() << "process_zip did not fail with a JobFailure for " << zip;
+    return JobFailure(FailureKind::unexpected, {}, "");
+}
+
+// Bad waybills among good ones: all of them are named, nothing is merged or written, and the history
+// is neither loaded nor saved.
+TEST_F(JobTest, BadWaybillsAreAllNamedBeforeAnythingIsWritten) {
+    const fs::path scratch = root_ / "made";
+    fs::create_directories(scratch);
+    const std::vector<ZipMember> members = {
+        {"a.pdf", minimal_pdf("a")},
+        {"b.pdf", pdf_bytes(scratch, testutil::encrypted(PDF_ENCRYPT_AES_256, "secret", ""))},
+        {"sub/c.pdf", pdf_bytes(scratch, {}, 0)},
+        {"d.pdf", pdf_bytes(scratch, testutil::edited(testutil::put_entries(-1, "/Count -5")))},
+        {"e.pdf", pdf_bytes(scratch, testutil::edited(testutil::delete_content_object(0)))},
+        {"f.pdf", minimal_pdf("f")},
+    };
+    std::vector<fs::path> merged;
+    set_merge_for_testing([&](const std::vector<fs::path>& pdfs, const fs::path& output, int nup) {
+        merged.push_back(output);
+        return merge_selected(pdfs, output, nup);
+    });
+    for (bool earlier_run : {false, true}) {
+        SCOPED_TRACE(earlier_run);
+        if (earlier_run) process_zip(archive("seen.zip", {members[0]}), 4);
+        const std::string history = earlier_run ? testutil::read_file(history_csv_path()) : "";
+        merged.clear();
+        const JobFailure failure = job_failure_of(archive("orders.zip", members), 4);
+        EXPECT_EQ(failure.kind(), FailureKind::waybill_damaged);  // the kinds differ
+        EXPECT_THAT(failure.files(), ElementsAre("b.pdf", "sub/c.pdf", "d.pdf", "e.pdf"));
+        EXPECT_THAT(merged, ElementsAre());
+        const std::vector<std::string> before = earlier_run
+                                                    ? std::vector<std::string>{"seen_Brenvik_MERGED_4up.pdf"}
+                                                    : std::vector<std::string>{};
+        EXPECT_EQ(outputs(), before);
+        EXPECT_EQ(fs::exists(history_csv_path()), earlier_run);
+        if (earlier_run) {
+            EXPECT_EQ(testutil::read_file(history_csv_path()), history);
+        }
+    }
+    set_merge_for_testing({});
+
+    const JobFailure locked =
+        job_failure_of(archive("locked.zip", {members[0], members[1], {"x/b2.pdf", members[1].data}}), 1);
+    EXPECT_EQ(locked.kind(), FailureKind::waybill_password);
+    EXPECT_THAT(locked.files(), ElementsAre("b.pdf", "x/b2.pdf"));
+}
+
+// Merges that lose a page, tried in place of the real one: the job sees it in the output, fails,
+// deletes what was written and stamps nothing.
+TEST_F(JobTest, AMergeThatLosesAPageFailsTheRun) {
+    struct Mutation {
+        std::string title;
+        MergeFunction merge;
+    };
+    const auto all_but_last = [](const std::vector<fs::path>& pdfs) {
+        return std::vector<fs::path>(pdfs.begin(), pdfs.end() - 1);
+    };
+    const std::vector<Mutation> mutations = {
+        {"drops a waybill and says so",
+         [&](const std::vector<fs::path>& pdfs, const fs::path& output, int nup) {
+             return merge_selected(all_but_last(pdfs), output, nup);
+         }},
+        {"drops a waybill and reports every page",
+         [&](const std::vector<fs::path>& pdfs, const fs::path& output, int nup) {
+             merge_selected(all_but_last(pdfs), output, nup);
+             return merge_selected(pdfs, root_ / "unseen.pdf", nup);
+         }},
+        {"reports the pages but writes no file",
+         [&](const std::vector<fs::path>& pdfs, const fs::path&, int nup) {
+             return merge_selected(pdfs, root_ / "unseen.pdf", nup);
+         }},
+    };
+    auto members = waybills(3);
+    process_zip(archive("seen.zip", {members[0]}), 1);
+    const std::string before = testutil::read_file(history_csv_path());
+    for (const auto& mutation : mutations) {
+        for (const char* zip : {"all_new.zip", "some_new.zip"}) {
+            SCOPED_TRACE(mutation.title + ", " + zip);
+            const bool some_new = std::string(zip) == "some_new.zip";
+            const fs::path archive_path =
+                archive(zip, some_new ? members : std::vector<ZipMember>(members.begin() + 1, members.end()));
+            // In the archive with some new waybills only the merge of the new ones loses a page.
+            int calls = 0;
+            set_merge_for_testing([&](const std::vector<fs::path>& pdfs, const fs::path& output, int nup) {
+                return some_new && ++calls == 1 ? merge_selected(pdfs, output, nup)
+                                                : mutation.merge(pdfs, output, nup);
+            });
+            const JobFailure failure = job_failure_of(archive_path, 1);
+            set_merge_for_testing({});
+            EXPECT_EQ(failure.kind(), FailureKind::output_check_failed);
+            const std::string out =
+                some_new ? "some_new_Brenvik_NEW_MERGED.pdf" : "all_new_Brenvik_MERGED.pdf";
+            EXPECT_THAT(failure.files(), ElementsAre(path_to_utf8(work_ / out)));
+            EXPECT_THAT(outputs(), ElementsAre("seen_Brenvik_MERGED.pdf"));
+            EXPECT_EQ(testutil::read_file(history_csv_path()), before);
+        }
     }
 }
 

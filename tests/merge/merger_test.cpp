@@ -1,13 +1,17 @@
 #include "merge/merger.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <set>
 #include <sstream>
 
+#include "merge/job_failure.h"
 #include "merge/pdf_context.h"
 #include "support/pdf_fixtures.h"
 #include "support/temp_dir.h"
@@ -17,6 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testutil::Box;
+using testutil::edited;
+using testutil::encrypted;
 using testutil::PageSpec;
 using testutil::TempDir;
 
@@ -472,43 +478,41 @@ TEST(Merge, AnOutputAlreadyThereIsReplaced) {
 
 // With nothing to lay out there are no sheets, and no file is written: an empty PDF would be
 // a document without pages, which printers and many viewers refuse.
-TEST(Merge, NoPagesGiveZeroCountsAndNoFile) {
+TEST(Merge, NoSourceGivesZeroCountsAndNoFile) {
     TempDir dir;
-    testutil::make_pdf(dir / "empty.pdf", {});
-    const std::vector<std::vector<fs::path>> inputs = {
-        {}, {dir / "empty.pdf"}, {dir / "empty.pdf", dir / "empty.pdf"}};
     for (int nup : SUPPORTED_NUP) {
-        for (const auto& files : inputs) {
-            SCOPED_TRACE(nup);
-            const MergeOutcome outcome = merge_selected(files, dir / "out.pdf", nup);
-            EXPECT_EQ(outcome.pages, 0);
-            EXPECT_EQ(outcome.sheets, 0);
-            EXPECT_FALSE(fs::exists(dir / "out.pdf"));
-        }
+        SCOPED_TRACE(nup);
+        const MergeOutcome outcome = merge_selected({}, dir / "out.pdf", nup);
+        EXPECT_EQ(outcome.pages, 0);
+        EXPECT_EQ(outcome.sheets, 0);
+        EXPECT_FALSE(fs::exists(dir / "out.pdf"));
     }
 }
 
-TEST(Merge, ADamagedSourceFailsWithTheLibraryMessageAndWritesNothing) {
+TEST(Merge, ADamagedSourceFailsNamingItWithTheLibraryMessageAndWritesNothing) {
     TempDir dir;
     testutil::make_labelled_pdf(dir / "good.pdf", "g", 5);
-    testutil::write_file(dir / "bad.pdf", "this is not a PDF file at all");
-    const std::string message = testutil::pdf_problem(dir / "bad.pdf");
+    fs::create_directory(dir / "sub");
+    testutil::write_file(dir / "sub" / "bad.pdf", "this is not a PDF file at all");
+    const std::string message = testutil::pdf_problem(dir / "sub" / "bad.pdf");
     ASSERT_FALSE(message.empty());
     for (int nup : SUPPORTED_NUP) {
         for (bool existing : {false, true}) {
             SCOPED_TRACE(nup);
             if (existing) testutil::write_file(dir / "out.pdf", "old content");
             try {
-                merge_selected({dir / "good.pdf", dir / "bad.pdf"}, dir / "out.pdf", nup);
+                merge_selected({dir / "good.pdf", dir / "sub" / "bad.pdf"}, dir / "out.pdf", nup, dir.path());
                 ADD_FAILURE() << "no failure";
-            } catch (const PdfError& e) {
-                EXPECT_EQ(e.what(), message);
+            } catch (const JobFailure& e) {
+                EXPECT_EQ(e.kind(), FailureKind::waybill_damaged);
+                EXPECT_EQ(e.files(), std::vector<std::string>{"sub/bad.pdf"});
+                EXPECT_EQ(e.original(), message);
             }
             if (existing) {
                 EXPECT_EQ(testutil::read_file(dir / "out.pdf"), "old content");
                 fs::remove(dir / "out.pdf");
             }
-            EXPECT_EQ(files_in(dir.path()), (std::set<fs::path>{"bad.pdf", "good.pdf"}));
+            EXPECT_EQ(files_in(dir.path()), (std::set<fs::path>{"good.pdf", "sub"}));
         }
     }
 }
@@ -528,6 +532,350 @@ TEST(Merge, AFailedSaveLeavesNoFileBehind) {
         EXPECT_TRUE(fs::is_empty(dir / "taken.pdf"));
         EXPECT_EQ(files_in(dir.path()), (std::set<fs::path>{"a.pdf", "plain.txt", "taken.pdf"}));
     }
+}
+
+// ---- Waybills that are damaged or unusual ----
+
+// A one-page waybill with a mark and a label.
+PageSpec order_page() {
+    PageSpec spec;
+    spec.marks = {Box{60, 60, 300, 200}};
+    spec.label = "ORDER-7";
+    return spec;
+}
+
+// The page's content as an array of its own stream and a part that `make_part` adds.
+using PartMaker = std::function<pdf_obj*(fz_context*, pdf_document*)>;
+
+testutil::PdfEdit content_with_part(PartMaker make_part) {
+    return [make_part](fz_context* ctx, pdf_document* doc) {
+        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, 0);
+        pdf_obj* parts = pdf_new_array(ctx, doc, 2);
+        pdf_array_push(ctx, parts, pdf_dict_get(ctx, page, PDF_NAME(Contents)));
+        pdf_array_push_drop(ctx, parts, make_part(ctx, doc));
+        pdf_dict_put_drop(ctx, page, PDF_NAME(Contents), parts);
+    };
+}
+
+// The part written in PDF syntax.
+testutil::PdfEdit content_with_part(const std::string& part) {
+    return content_with_part(
+        [part](fz_context* ctx, pdf_document* doc) { return testutil::parse_pdf_object(ctx, doc, part); });
+}
+
+// 101 MB of blanks, deflated: more than MuPDF loads whole into memory (100 MB).
+pdf_obj* far_expanding_stream(fz_context* ctx, pdf_document* doc) {
+    const size_t blanks = size_t{101} << 20;
+    fz_buffer* plain = fz_new_buffer(ctx, blanks);
+    fz_buffer* packed = nullptr;
+    pdf_obj* filter = nullptr;
+    pdf_obj* stream = nullptr;
+    fz_var(packed);
+    fz_var(filter);
+    fz_try(ctx) {
+        memset(plain->data, ' ', blanks);
+        plain->len = blanks;
+        size_t size = 0;
+        unsigned char* data = fz_new_deflated_data_from_buffer(ctx, &size, plain, FZ_DEFLATE_BEST_SPEED);
+        packed = fz_new_buffer_from_data(ctx, data, size);
+        filter = pdf_new_dict(ctx, doc, 1);
+        pdf_dict_put(ctx, filter, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+        stream = pdf_add_stream(ctx, doc, packed, filter, 1);
+    }
+    fz_always(ctx) {
+        fz_drop_buffer(ctx, plain);
+        fz_drop_buffer(ctx, packed);
+        pdf_drop_obj(ctx, filter);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+    return stream;
+}
+
+// The page tree rebuilt as a root over inner nodes of `per_node` pages each (the last may hold
+// fewer), each inner node claiming `count` pages when given.
+testutil::PdfEdit nested_tree(int per_node, std::optional<int> count = std::nullopt) {
+    return [per_node, count](fz_context* ctx, pdf_document* doc) {
+        pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+        pdf_obj* pages = pdf_copy_array(ctx, pdf_dict_get(ctx, root, PDF_NAME(Kids)));
+        pdf_obj* kids = pdf_dict_put_array(ctx, root, PDF_NAME(Kids), 2);
+        for (int first = 0; first < pdf_array_len(ctx, pages); first += per_node) {
+            pdf_obj* node = pdf_add_new_dict(ctx, doc, 3);
+            pdf_dict_put(ctx, node, PDF_NAME(Type), PDF_NAME(Pages));
+            pdf_dict_put(ctx, node, PDF_NAME(Parent), root);
+            pdf_obj* below = pdf_dict_put_array(ctx, node, PDF_NAME(Kids), per_node);
+            for (int i = first; i < std::min(first + per_node, pdf_array_len(ctx, pages)); ++i) {
+                pdf_array_push(ctx, below, pdf_array_get(ctx, pages, i));
+                pdf_dict_put(ctx, pdf_array_get(ctx, pages, i), PDF_NAME(Parent), node);
+            }
+            pdf_dict_put_int(ctx, node, PDF_NAME(Count), count.value_or(pdf_array_len(ctx, below)));
+            pdf_array_push_drop(ctx, kids, node);
+        }
+        pdf_drop_obj(ctx, pages);
+    };
+}
+
+// The first tenth of a good file: MuPDF repairs what is left into a document without pages.
+void make_cut_pdf(const fs::path& path) {
+    testutil::make_pdf(path, {order_page()});
+    const std::string whole = testutil::read_file(path);
+    testutil::write_file(path, whole.substr(0, whole.size() / 10));
+}
+
+struct Flaw {
+    std::string title;
+    std::function<void(const fs::path&)> make;
+    FailureKind kind;
+    std::string reason;  // part of the original message
+};
+
+std::ostream& operator<<(std::ostream& out, const Flaw& f) {
+    return out << f.title;
+}
+
+const Flaw FLAWS[] = {
+    {"user password, RC4",
+     [](const fs::path& p) {
+         testutil::make_pdf(p, {order_page()}, encrypted(PDF_ENCRYPT_RC4_128, "secret", "owner"));
+     },
+     FailureKind::waybill_password, "password"},
+    {"user password, AES",
+     [](const fs::path& p) {
+         testutil::make_pdf(p, {order_page()}, encrypted(PDF_ENCRYPT_AES_256, "secret", ""));
+     },
+     FailureKind::waybill_password, "password"},
+    {"no page", [](const fs::path& p) { testutil::make_pdf(p, {}); }, FailureKind::waybill_no_pages,
+     "no page"},
+    {"negative page count",
+     [](const fs::path& p) {
+         testutil::make_pdf(p, {order_page()}, edited(testutil::put_entries(-1, "/Count -5")));
+     },
+     FailureKind::waybill_no_pages, "page count -5"},
+    {"repaired down to no page", make_cut_pdf, FailureKind::waybill_no_pages, "no page"},
+    {"content object missing from the file",
+     [](const fs::path& p) {
+         testutil::make_pdf(p, {order_page()}, edited(testutil::delete_content_object(0)));
+     },
+     FailureKind::waybill_damaged, "page 1: content object"},
+    {"content beyond the last object",
+     [](const fs::path& p) {
+         testutil::make_pdf(p, {order_page()}, edited(testutil::put_entries(0, "/Contents 999 0 R")));
+     },
+     FailureKind::waybill_damaged, "page 1: content object 999"},
+    {"content parts none of which is a stream",
+     [](const fs::path& p) {
+         testutil::make_pdf(p, {order_page()},
+                            edited(testutil::put_entries(0, "/Contents [999 0 R << /A 1 >>]")));
+     },
+     FailureKind::waybill_damaged, "none of its content streams"},
+    {"page count above the pages of the tree",
+     [](const fs::path& p) {
+         testutil::make_pdf(p, {order_page()}, edited(testutil::put_entries(-1, "/Count 3")));
+     },
+     FailureKind::waybill_damaged, "cannot find page 2 in page tree"},
+    {"page count below the pages of the tree",
+     [](const fs::path& p) {
+         testutil::make_pdf(p, {order_page(), order_page()}, edited(testutil::put_entries(-1, "/Count 1")));
+     },
+     FailureKind::waybill_damaged, "page tree holds 2 pages"},
+    {"inner node of the tree with a wrong count",
+     [](const fs::path& p) {
+         testutil::make_pdf(p, std::vector<PageSpec>(4, order_page()), edited(nested_tree(2, 3)));
+     },
+     FailureKind::waybill_damaged, "page tree node with /Count 3 holds 2 pages"},
+    {"page entry that is no dictionary",
+     [](const fs::path& p) {
+         testutil::make_pdf(p, {order_page()}, edited(testutil::put_entries(-1, "/Kids [[1]]")));
+     },
+     FailureKind::waybill_damaged, "page 1 is not a page object"},
+};
+
+class FlawTest : public testing::TestWithParam<Flaw> {};
+
+// Every layout, and the check that runs before a job writes anything, refuse the waybill the same
+// way: its kind, its name, the same reason.
+TEST_P(FlawTest, EveryLayoutAndTheCheckRefuseTheWaybillNamingIt) {
+    const Flaw& flaw = GetParam();
+    TempDir dir;
+    testutil::make_labelled_pdf(dir / "good.pdf", "g", 2);
+    fs::create_directory(dir / "orders");
+    flaw.make(dir / "orders" / "bad.pdf");
+    const std::vector<fs::path> files = {dir / "good.pdf", dir / "orders" / "bad.pdf"};
+    std::set<std::string> originals;
+    auto expect_refusal = [&](const JobFailure& e) {
+        EXPECT_EQ(e.kind(), flaw.kind);
+        EXPECT_EQ(e.files(), std::vector<std::string>{"orders/bad.pdf"});
+        EXPECT_THAT(e.original(), testing::HasSubstr(flaw.reason));
+        originals.insert(e.original());
+    };
+    try {
+        check_waybills(files, dir.path());
+        ADD_FAILURE() << "the check passed";
+    } catch (const JobFailure& e) {
+        expect_refusal(e);
+    }
+    for (int nup : SUPPORTED_NUP) {
+        SCOPED_TRACE(nup);
+        try {
+            merge_selected(files, dir / "out.pdf", nup, dir.path());
+            ADD_FAILURE() << "the merge passed";
+        } catch (const JobFailure& e) {
+            expect_refusal(e);
+        }
+        EXPECT_FALSE(fs::exists(dir / "out.pdf"));
+    }
+    EXPECT_EQ(originals.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waybills, FlawTest, testing::ValuesIn(FLAWS));
+
+TEST(CheckWaybills, NamesEveryBadWaybillAndCountsThePagesOfGoodOnes) {
+    TempDir dir;
+    testutil::make_labelled_pdf(dir / "a.pdf", "a", 3);
+    testutil::make_pdf(dir / "b.pdf", {order_page()}, encrypted(PDF_ENCRYPT_AES_128, "x", "y"));
+    testutil::make_pdf(dir / "c.pdf", {});
+    testutil::make_pdf(dir / "d.pdf", {order_page()}, encrypted(PDF_ENCRYPT_RC4_128, "x", "y"));
+    testutil::make_labelled_pdf(dir / "e.pdf", "e", 2);
+    EXPECT_EQ(check_waybills({dir / "a.pdf", dir / "e.pdf"}), (std::vector<int>{3, 2}));
+
+    struct Case {
+        std::vector<std::string> names;
+        FailureKind kind;
+        std::vector<std::string> bad;
+    };
+    const Case cases[] = {
+        {{"a.pdf", "b.pdf", "d.pdf"}, FailureKind::waybill_password, {"b.pdf", "d.pdf"}},
+        {{"b.pdf", "a.pdf", "c.pdf", "d.pdf"}, FailureKind::waybill_damaged, {"b.pdf", "c.pdf", "d.pdf"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<fs::path> files;
+        for (const auto& name : c.names) files.push_back(dir / name);
+        try {
+            check_waybills(files);
+            ADD_FAILURE() << "the check passed";
+        } catch (const JobFailure& e) {
+            EXPECT_EQ(e.kind(), c.kind);
+            EXPECT_EQ(e.files(), c.bad);
+            // Each waybill keeps its own reason for the error log.
+            for (const auto& name : c.bad) EXPECT_THAT(e.original(), testing::HasSubstr(name + ": "));
+            EXPECT_THAT(e.original(), testing::HasSubstr(c.bad.size() == 3 ? "no page" : "password"));
+        }
+    }
+}
+
+TEST(Merge, AnOwnerPasswordAloneDoesNotStopTheWaybill) {
+    TempDir dir;
+    for (int method : {PDF_ENCRYPT_RC4_128, PDF_ENCRYPT_AES_256}) {
+        testutil::make_pdf(dir / "locked.pdf", {order_page()}, encrypted(method, "", "owner"));
+        for (int nup : SUPPORTED_NUP) {
+            SCOPED_TRACE(nup);
+            const MergeOutcome outcome = merge_selected({dir / "locked.pdf"}, dir / "out.pdf", nup);
+            EXPECT_EQ(outcome.pages, 1);
+            EXPECT_TRUE(testutil::find_text(dir / "out.pdf", 0, "ORDER-7").has_value());
+        }
+    }
+}
+
+// Odd pages that MuPDF shows: every layout prints them, and the sheets hold only sensible numbers.
+struct OddPage {
+    std::string title;
+    testutil::PdfEdit edit;
+};
+
+std::ostream& operator<<(std::ostream& out, const OddPage& o) {
+    return out << o.title;
+}
+
+const OddPage ODD_PAGES[] = {
+    {"annotation entry that is an array", testutil::put_entries(0, "/Annots [[1 2 3] null]")},
+    {"content part that is no stream", content_with_part("<< /A 1 >>")},
+    {"content part beyond the last object", content_with_part("999 0 R")},
+    {"group beyond the last object", testutil::put_entries(0, "/Group 999 0 R /Metadata 998 0 R")},
+    {"font beyond the last object", testutil::put_entries(0,
+                                                          "/Resources << /Font << /F1 << /Type /Font "
+                                                          "/Subtype /Type1 /BaseFont /Helvetica >> "
+                                                          "/F2 999 0 R >> >>")},
+    {"user unit 0", testutil::put_entries(0, "/UserUnit 0")},
+    {"negative user unit", testutil::put_entries(0, "/UserUnit -2.5")},
+    {"user unit that is a name", testutil::put_entries(0, "/UserUnit /Big")},
+    {"empty crop box", testutil::put_entries(0, "/CropBox [10 10 10 10]")},
+    {"crop box beside the media box", testutil::put_entries(0, "/CropBox [2000 2000 2500 2500]")},
+    {"media box corners reversed", testutil::put_entries(0, "/MediaBox [595.275590551 841.88976378 0 0]")},
+    {"media box of an absurd width",
+     testutil::put_entries(0, "/MediaBox [0 0 10000000000000000000000000000000000000000 842]")},
+    {"media box of three numbers", testutil::put_entries(0, "/MediaBox [0 0 595]")},
+    {"nested page tree", nested_tree(1)},
+};
+
+class OddPageTest : public testing::TestWithParam<OddPage> {};
+
+std::string sheet_content(const fs::path& path, int sheet) {
+    PdfContext context;
+    fz_context* ctx = context.get();
+    const Document doc = open_pdf(ctx, path);
+    Buffer content(nullptr, BufferDrop{ctx});
+    guarded(ctx, [&] {
+        content.reset(pdf_load_stream(
+            ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc.get(), sheet), PDF_NAME(Contents))));
+    });
+    unsigned char* data = nullptr;
+    const size_t size = fz_buffer_storage(ctx, content.get(), &data);
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+TEST_P(OddPageTest, EveryLayoutPrintsIt) {
+    TempDir dir;
+    testutil::make_pdf(dir / "odd.pdf", {order_page()}, edited(GetParam().edit));
+    ASSERT_EQ(testutil::pdf_problem(dir / "odd.pdf"), "");
+    for (int nup : SUPPORTED_NUP) {
+        SCOPED_TRACE(nup);
+        const fs::path out = dir / ("out" + std::to_string(nup) + ".pdf");
+        const MergeOutcome outcome = merge_selected({dir / "odd.pdf"}, out, nup);
+        EXPECT_EQ(outcome.pages, 1);
+        EXPECT_EQ(testutil::pdf_problem(out), "");
+        EXPECT_TRUE(testutil::find_text(out, 0, "ORDER-7").has_value());
+        ASSERT_TRUE(testutil::dark_bounds(out, 0, 1).has_value());
+        if (nup == 1) continue;
+        const std::string content = sheet_content(out, 0);
+        EXPECT_EQ(content.find("nan"), std::string::npos) << content;
+        EXPECT_EQ(content.find("inf"), std::string::npos) << content;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Waybills, OddPageTest, testing::ValuesIn(ODD_PAGES));
+
+// A unit that is no positive number counts as 1, as the standard reads a missing one: the page
+// lands where the same page without it lands, in layout 1 at its own size.
+TEST(Placement, AUserUnitThatIsNoPositiveNumberCountsAsOne) {
+    TempDir dir;
+    testutil::make_pdf(dir / "plain.pdf", {dark_page(PORTRAIT_W, PORTRAIT_H)});
+    merge_nup({dir / "plain.pdf"}, dir / "plain-out.pdf", 4);
+    const Box expected = drawn_rects(dir / "plain-out.pdf", 0).at(0);
+    for (const char* unit : {"0", "-1", "0.0"}) {
+        SCOPED_TRACE(unit);
+        testutil::make_pdf(dir / "odd.pdf", {dark_page(PORTRAIT_W, PORTRAIT_H)},
+                           edited(testutil::put_entries(0, std::string("/UserUnit ") + unit)));
+        merge_nup({dir / "odd.pdf"}, dir / "out.pdf", 4);
+        const Box drawn = drawn_rects(dir / "out.pdf", 0).at(0);
+        EXPECT_NEAR(drawn.x0, expected.x0, 1e-3);
+        EXPECT_NEAR(drawn.y0, expected.y0, 1e-3);
+        EXPECT_NEAR(drawn.width(), expected.width(), 1e-3);
+        EXPECT_NEAR(drawn.height(), expected.height(), 1e-3);
+        merge_1up({dir / "odd.pdf"}, dir / "out1.pdf");
+        EXPECT_EQ(testutil::render_page(dir / "out1.pdf", 0, 0.1).width,
+                  testutil::render_page(dir / "plain.pdf", 0, 0.1).width);
+    }
+}
+
+// A content split in two whose second part expands beyond MuPDF's limit for loading a stream
+// whole: MuPDF draws the page, so the sheet shows it too. (Layout 1 copies the parts as they are.)
+TEST(MergeNup, ContentThatExpandsFarIsPrinted) {
+    TempDir dir;
+    testutil::make_pdf(dir / "far.pdf", {order_page()}, edited(content_with_part(far_expanding_stream)));
+    const MergeOutcome outcome = merge_nup({dir / "far.pdf"}, dir / "out.pdf", 4);
+    EXPECT_EQ(outcome.sheets, 1);
+    EXPECT_TRUE(testutil::find_text(dir / "out.pdf", 0, "ORDER-7").has_value());
 }
 
 }  // namespace

@@ -172,13 +172,54 @@ Box to_box(fz_rect r) {
 
 }  // namespace
 
-void make_pdf(const std::filesystem::path& path, const std::vector<PageSpec>& pages) {
+void make_pdf(const std::filesystem::path& path, const std::vector<PageSpec>& pages,
+              const PdfOptions& options) {
     PdfContext context;
     fz_context* ctx = context.get();
     const Document doc = new_pdf(ctx);
     for (const PageSpec& spec : pages) add_page(ctx, doc.get(), spec);
     for (size_t i = 0; i < pages.size(); ++i) add_annotations(ctx, doc.get(), static_cast<int>(i), pages[i]);
-    save_pdf(ctx, doc.get(), path, pdf_default_write_options);
+    if (options.edit) guarded(ctx, [&] { options.edit(ctx, doc.get()); });
+    pdf_write_options write = pdf_default_write_options;
+    write.do_encrypt = options.encryption;
+    write.permissions = PDF_PERM_PRINT;
+    options.user_password.copy(write.upwd_utf8, sizeof write.upwd_utf8 - 1);
+    options.owner_password.copy(write.opwd_utf8, sizeof write.opwd_utf8 - 1);
+    save_pdf(ctx, doc.get(), path, write);
+}
+
+PdfOptions edited(PdfEdit edit) {
+    PdfOptions options;
+    options.edit = std::move(edit);
+    return options;
+}
+
+PdfOptions encrypted(int encryption, const std::string& user_password, const std::string& owner_password) {
+    PdfOptions options;
+    options.encryption = encryption;
+    options.user_password = user_password;
+    options.owner_password = owner_password;
+    return options;
+}
+
+PdfEdit put_entries(int index, const std::string& entries) {
+    return [index, text = "<< " + entries + " >>"](fz_context* ctx, pdf_document* doc) {
+        pdf_obj* target = index < 0 ? pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages")
+                                    : pdf_lookup_page_obj(ctx, doc, index);
+        pdf_obj* parsed = parse_pdf_object(ctx, doc, text);
+        for (int i = 0; i < pdf_dict_len(ctx, parsed); ++i)
+            pdf_dict_put(ctx, target, pdf_dict_get_key(ctx, parsed, i), pdf_dict_get_val(ctx, parsed, i));
+        pdf_drop_obj(ctx, parsed);
+    };
+}
+
+PdfEdit delete_content_object(int index) {
+    return [index](fz_context* ctx, pdf_document* doc) {
+        pdf_obj* contents = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, index), PDF_NAME(Contents));
+        if (!pdf_is_indirect(ctx, contents))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "the page has no content object");
+        pdf_delete_object(ctx, doc, pdf_to_num(ctx, contents));
+    };
 }
 
 void make_labelled_pdf(const std::filesystem::path& path, const std::string& prefix, int count) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,8 +42,30 @@ struct PageSpec {
     ContentForm content_form = ContentForm::plain;
 };
 
+// Changes a PDF being made before it is saved, to spoil it the way damaged or unusual waybills come:
+// a MuPDF call sequence, run inside guarded(), given the finished document.
+using PdfEdit = std::function<void(fz_context*, pdf_document*)>;
+
+struct PdfOptions {
+    PdfEdit edit;
+    int encryption = PDF_ENCRYPT_NONE;  // PDF_ENCRYPT_RC4_128, PDF_ENCRYPT_AES_256, ...
+    std::string user_password;          // needed to open the file
+    std::string owner_password;         // needed only to change its permissions
+};
+
+PdfOptions edited(PdfEdit edit);
+PdfOptions encrypted(int encryption, const std::string& user_password, const std::string& owner_password);
+
 // Writes a PDF with the given pages (none gives a document without pages).
-void make_pdf(const std::filesystem::path& path, const std::vector<PageSpec>& pages);
+void make_pdf(const std::filesystem::path& path, const std::vector<PageSpec>& pages,
+              const PdfOptions& options = {});
+
+// Entries in PDF syntax ("/UserUnit 0", "/Group 999 0 R") put into the dictionary of page `index`
+// (0-based), or of the root of the page tree when `index` is -1.
+PdfEdit put_entries(int index, const std::string& entries);
+
+// The content stream of page `index` removed from the file; the page still refers to it.
+PdfEdit delete_content_object(int index);
 
 // Convenience: `count` A4 portrait pages labelled "<prefix-1>", "<prefix-2>", ...
 void make_labelled_pdf(const std::filesystem::path& path, const std::string& prefix, int count);

@@ -1,0 +1,365 @@
+#include "merge/source_pdf.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <unordered_set>
+#include <utility>
+
+#include "platform/utf8_path.h"
+
+namespace fs = std::filesystem;
+
+namespace brenvik {
+
+std::string waybill_name(const fs::path& file, const fs::path& root) {
+    fs::path shown = root.empty() ? fs::path() : file.lexically_relative(root);
+    if (shown.empty() || *shown.begin() == "..") shown = file.filename();
+    const std::u8string text = shown.generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// ---- The page tree, walked once ----
+
+namespace {
+
+// An inner node of the page tree being walked.
+struct TreeNode {
+    Obj node;
+    int number;  // its object number, 0 when it is not an object of its own
+    int kids;
+    int next;      // the kid to look at next
+    size_t first;  // pages found before it
+    int declared;  // its /Count; the root's is checked against the document's page count instead
+};
+
+// What one kid of a node is, read the way MuPDF's page lookup reads it.
+struct Kid {
+    Obj obj;
+    bool inner = false;
+    bool dict = false;
+    int number = 0;
+    int count = 0;
+    int kids = 0;
+};
+
+Kid read_kid(fz_context* ctx, pdf_obj* node, int index) {
+    Kid kid{Obj(nullptr, ObjDrop{ctx})};
+    guarded(ctx, [&] {
+        pdf_obj* obj = pdf_array_get(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids)), index);
+        kid.obj.reset(pdf_keep_obj(ctx, obj));
+        pdf_obj* type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
+        kid.inner =
+            type ? pdf_name_eq(ctx, type, PDF_NAME(Pages))
+                 : pdf_dict_get(ctx, obj, PDF_NAME(Kids)) && !pdf_dict_get(ctx, obj, PDF_NAME(MediaBox));
+        kid.dict = pdf_is_dict(ctx, obj);
+        kid.number = pdf_to_num(ctx, obj);
+        kid.count = pdf_dict_get_int(ctx, obj, PDF_NAME(Count));
+        kid.kids = pdf_array_len(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Kids)));
+    });
+    return kid;
+}
+
+// MuPDF finds a page by skipping whole subtrees by their /Count; where a count is wrong, it shows
+// other pages than the tree holds.
+void check_node_count(const TreeNode& node, size_t found) {
+    const size_t below = found - node.first;
+    if (node.declared >= 0 && below == static_cast<size_t>(node.declared)) return;
+    throw PdfError("page tree node with /Count " + std::to_string(node.declared) + " holds " +
+                   std::to_string(below) + " pages");
+}
+
+}  // namespace
+
+PageList walk_page_tree(fz_context* ctx, pdf_document* doc) {
+    PageList pages;
+    std::vector<TreeNode> path;
+    std::unordered_set<int> on_path;  // object numbers of the inner nodes on the path
+    int objects = 0;
+    Obj root(nullptr, ObjDrop{ctx});
+    int root_number = 0, root_kids = 0;
+    guarded(ctx, [&] {
+        objects = pdf_xref_len(ctx, doc);
+        root.reset(pdf_keep_obj(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages")));
+        root_number = pdf_to_num(ctx, root.get());
+        root_kids = pdf_array_len(ctx, pdf_dict_get(ctx, root.get(), PDF_NAME(Kids)));
+    });
+    if (!root) return pages;
+    on_path.insert(root_number);
+    path.push_back({std::move(root), root_number, root_kids, 0, 0, -1});
+    while (!path.empty()) {
+        TreeNode& top = path.back();
+        if (top.next == top.kids) {
+            if (path.size() > 1) check_node_count(top, pages.size());
+            on_path.erase(top.number);
+            path.pop_back();
+            continue;
+        }
+        Kid kid = read_kid(ctx, top.node.get(), top.next++);
+        if (kid.inner) {
+            if (kid.number > 0 && !on_path.insert(kid.number).second) throw PdfError("cycle in page tree");
+            path.push_back({std::move(kid.obj), kid.number, kid.kids, 0, pages.size(), kid.count});
+            continue;
+        }
+        if (!kid.dict) throw PdfError("page " + std::to_string(pages.size() + 1) + " is not a page object");
+        pages.push_back(std::move(kid.obj));
+        // A page may be listed twice, but a tree that lists more pages than the file holds objects
+        // repeats whole subtrees and could grow without end.
+        if (pages.size() > static_cast<size_t>(objects))
+            throw PdfError("page tree lists more pages than objects");
+    }
+    return pages;
+}
+
+// ---- References to objects the file does not hold ----
+
+namespace {
+
+// A stack of objects in MuPDF's memory, so that running out of it is a MuPDF failure like any other.
+struct ObjStack {
+    fz_context* ctx;
+    pdf_obj** items = nullptr;
+    int len = 0, cap = 0;
+
+    void push(pdf_obj* obj) {
+        if (len == cap) {
+            const int grown = cap ? cap * 2 : 64;
+            items = static_cast<pdf_obj**>(fz_realloc(ctx, items, sizeof(pdf_obj*) * grown));
+            cap = grown;
+        }
+        items[len++] = pdf_keep_obj(ctx, obj);
+    }
+    pdf_obj* pop() { return items[--len]; }  // the caller drops it
+    void clear() {
+        while (len > 0) pdf_drop_obj(ctx, pop());
+        fz_free(ctx, items);
+    }
+};
+
+}  // namespace
+
+SourcePdf::SourcePdf(fz_context* ctx, Document doc, PageList pages)
+    : ctx_(ctx), doc_(std::move(doc)), pages_(std::move(pages)) {
+    int objects = 0;
+    guarded(ctx_, [&] { objects = pdf_xref_len(ctx_, doc_.get()); });
+    checked_.assign(static_cast<size_t>(objects), 0);
+}
+
+bool SourcePdf::missing(pdf_obj* obj) const {
+    const int number = pdf_is_indirect(ctx_, obj) ? pdf_to_num(ctx_, obj) : 1;
+    return number < 1 || static_cast<size_t>(number) >= checked_.size();
+}
+
+// Objects reached for the first time are worth a visit; dictionaries and arrays inside an object are
+// part of it and are visited every time.
+bool SourcePdf::worth_a_visit(pdf_obj* obj) {
+    if (!pdf_is_indirect(ctx_, obj)) return pdf_is_dict(ctx_, obj) || pdf_is_array(ctx_, obj);
+    unsigned char& seen = checked_[static_cast<size_t>(pdf_to_num(ctx_, obj))];
+    if (seen) return false;
+    seen = 1;
+    return true;
+}
+
+pdf_obj* SourcePdf::without_missing_references(pdf_obj* value) {
+    if (missing(value)) return nullptr;
+    if (worth_a_visit(value)) clear_missing_below(value);
+    return value;
+}
+
+void SourcePdf::clear_missing_below(pdf_obj* start) {
+    ObjStack stack{ctx_};
+    pdf_obj* current = nullptr;
+    fz_var(current);
+    fz_try(ctx_) {
+        stack.push(start);
+        while (stack.len > 0) {
+            current = stack.pop();
+            pdf_obj* obj = pdf_resolve_indirect_chain(ctx_, current);
+            // Backwards, so that replacing an entry never moves one still to come.
+            for (int i = pdf_dict_len(ctx_, obj) - 1; i >= 0; --i) {
+                pdf_obj* item = pdf_dict_get_val(ctx_, obj, i);
+                if (missing(item)) {
+                    pdf_dict_put(ctx_, obj, pdf_dict_get_key(ctx_, obj, i), PDF_NULL);
+                } else if (worth_a_visit(item)) {
+                    stack.push(item);
+                }
+            }
+            for (int i = pdf_array_len(ctx_, obj) - 1; i >= 0; --i) {
+                pdf_obj* item = pdf_array_get(ctx_, obj, i);
+                if (missing(item)) {
+                    pdf_array_put(ctx_, obj, i, PDF_NULL);
+                } else if (worth_a_visit(item)) {
+                    stack.push(item);
+                }
+            }
+            pdf_drop_obj(ctx_, current);
+            current = nullptr;
+        }
+    }
+    fz_always(ctx_) {
+        pdf_drop_obj(ctx_, current);
+        stack.clear();
+    }
+    fz_catch(ctx_) {
+        fz_rethrow(ctx_);
+    }
+}
+
+// ---- Readying a page ----
+
+namespace {
+
+// The standard leaves the range of /UserUnit to the reader; outside these bounds nothing sensible
+// prints, and the unit is taken as 1 point. A page side may be up to the standard's largest, 14,400
+// units, of the largest unit; under one unit it is empty to MuPDF.
+constexpr float MIN_USER_UNIT = 1;
+constexpr float MAX_USER_UNIT = 75000;
+constexpr double MAX_PAGE_SIDE = 14400.0 * MAX_USER_UNIT;
+constexpr float MIN_PAGE_SIDE = 1;
+
+// MuPDF's default page when a page has no usable media box: US Letter.
+constexpr fz_rect DEFAULT_MEDIA_BOX = {0, 0, 612, 792};
+
+float user_unit(fz_context* ctx, pdf_obj* page) {
+    pdf_obj* value = pdf_dict_get(ctx, page, PDF_NAME(UserUnit));
+    if (value == nullptr) return 1;
+    const float unit = pdf_to_real(ctx, value);
+    if (pdf_is_number(ctx, value) && std::isfinite(unit) && unit >= MIN_USER_UNIT && unit <= MAX_USER_UNIT)
+        return unit;
+    pdf_dict_del(ctx, page, PDF_NAME(UserUnit));
+    return 1;
+}
+
+bool usable_side(float low, float high, float unit) {
+    return std::isfinite(low) && std::isfinite(high) && high - low >= MIN_PAGE_SIDE &&
+           static_cast<double>(high - low) * unit <= MAX_PAGE_SIDE;
+}
+
+// A box with four finite numbers and sensible sides, corners in order; nothing otherwise.
+std::optional<fz_rect> usable_box(fz_context* ctx, pdf_obj* box, float unit) {
+    if (!pdf_is_array(ctx, box) || pdf_array_len(ctx, box) < 4) return std::nullopt;
+    for (int i = 0; i < 4; ++i)
+        if (!pdf_is_number(ctx, pdf_array_get(ctx, box, i))) return std::nullopt;
+    const fz_rect r = pdf_to_rect(ctx, box);
+    const fz_rect ordered = {std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::max(r.x0, r.x1),
+                             std::max(r.y0, r.y1)};
+    if (!usable_side(ordered.x0, ordered.x1, unit) || !usable_side(ordered.y0, ordered.y1, unit))
+        return std::nullopt;
+    return ordered;
+}
+
+// Boxes are read as the standard reads them; where one is replaced, the page gets its own.
+void settle_boxes(fz_context* ctx, pdf_obj* page) {
+    const float unit = user_unit(ctx, page);
+    const std::optional<fz_rect> media =
+        usable_box(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox)), unit);
+    if (!media) pdf_dict_put_rect(ctx, page, PDF_NAME(MediaBox), DEFAULT_MEDIA_BOX);
+    pdf_obj* crop_box = pdf_dict_get_inheritable(ctx, page, PDF_NAME(CropBox));
+    if (crop_box == nullptr) return;
+    const fz_rect media_box = media.value_or(DEFAULT_MEDIA_BOX);
+    const std::optional<fz_rect> crop = usable_box(ctx, crop_box, unit);
+    const fz_rect visible = crop ? fz_intersect_rect(*crop, media_box) : fz_empty_rect;
+    if (!crop || !usable_side(visible.x0, visible.x1, unit) || !usable_side(visible.y0, visible.y1, unit))
+        pdf_dict_put_rect(ctx, page, PDF_NAME(CropBox), media_box);
+}
+
+bool opens(fz_context* ctx, pdf_obj* stream) {
+    bool opened = false;
+    fz_var(opened);
+    fz_try(ctx) {
+        fz_drop_stream(ctx, pdf_open_stream(ctx, stream));
+        opened = true;
+    }
+    fz_catch(ctx) {
+        fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+        fz_warn(ctx, "%s", fz_caught_message(ctx));
+    }
+    return opened;
+}
+
+enum class ContentProblem { none, not_a_stream, no_part };
+
+// Like MuPDF when it draws a page, parts of a /Contents array that are no stream or cannot be
+// opened are left out; a page whose content is there but of which nothing can be opened has none.
+ContentProblem settle_contents(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
+    pdf_obj* contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+    // No content, or a null written in its place, is an empty page.
+    if (contents == nullptr || (!pdf_is_indirect(ctx, contents) && pdf_is_null(ctx, contents)))
+        return ContentProblem::none;
+    if (pdf_is_stream(ctx, contents)) {
+        fz_drop_stream(ctx, pdf_open_stream(ctx, contents));  // its failure is the page's
+        return ContentProblem::none;
+    }
+    if (!pdf_is_array(ctx, contents)) return ContentProblem::not_a_stream;
+    const int parts = pdf_array_len(ctx, contents);
+    pdf_obj* usable = pdf_new_array(ctx, doc, parts);
+    fz_try(ctx) {
+        for (int i = 0; i < parts; ++i) {
+            pdf_obj* part = pdf_array_get(ctx, contents, i);
+            if (pdf_is_stream(ctx, part) && opens(ctx, part)) pdf_array_push(ctx, usable, part);
+        }
+        if (pdf_array_len(ctx, usable) < parts) pdf_dict_put(ctx, page, PDF_NAME(Contents), usable);
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, usable);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+    return parts > 0 && pdf_array_len(ctx, pdf_dict_get(ctx, page, PDF_NAME(Contents))) == 0
+               ? ContentProblem::no_part
+               : ContentProblem::none;
+}
+
+void ready_page(fz_context* ctx, pdf_document* doc, pdf_obj* page, int number) {
+    ContentProblem problem = ContentProblem::none;
+    int object = 0;
+    guarded(ctx, [&] {
+        settle_boxes(ctx, page);
+        problem = settle_contents(ctx, doc, page);
+        object = pdf_to_num(ctx, pdf_dict_get(ctx, page, PDF_NAME(Contents)));
+    });
+    const std::string where = "page " + std::to_string(number) + ": ";
+    if (problem == ContentProblem::not_a_stream) {
+        throw PdfError(where + "content " + (object ? "object " + std::to_string(object) + " " : "") +
+                       "is missing or not a stream");
+    }
+    if (problem == ContentProblem::no_part) throw PdfError(where + "none of its content streams can be read");
+}
+
+void check_password(fz_context* ctx, pdf_document* doc, const std::string& name) {
+    int needed = 0;
+    guarded(ctx, [&] { needed = pdf_needs_password(ctx, doc); });
+    if (needed)
+        throw JobFailure(FailureKind::waybill_password, {name}, "the PDF needs a password to be opened");
+}
+
+int positive_page_count(fz_context* ctx, pdf_document* doc, const std::string& name) {
+    const int count = count_pages(ctx, doc);
+    if (count > 0) return count;
+    throw JobFailure(FailureKind::waybill_no_pages, {name},
+                     count == 0 ? "the PDF has no page" : "page count " + std::to_string(count));
+}
+
+}  // namespace
+
+SourcePdf load_source(fz_context* ctx, const fs::path& file, const std::string& name) {
+    std::optional<SourcePdf> source;
+    naming_waybill(name, [&] {
+        Document doc = open_pdf(ctx, file);
+        check_password(ctx, doc.get(), name);
+        const int count = positive_page_count(ctx, doc.get(), name);
+        PageList pages = walk_page_tree(ctx, doc.get());
+        if (pages.size() < static_cast<size_t>(count))
+            throw PdfError("cannot find page " + std::to_string(pages.size() + 1) + " in page tree");
+        if (pages.size() > static_cast<size_t>(count))
+            throw PdfError("page tree holds " + std::to_string(pages.size()) + " pages, its /Count says " +
+                           std::to_string(count));
+        for (size_t i = 0; i < pages.size(); ++i)
+            ready_page(ctx, doc.get(), pages[i].get(), static_cast<int>(i) + 1);
+        source.emplace(ctx, std::move(doc), std::move(pages));
+    });
+    return std::move(*source);
+}
+
+}  // namespace brenvik
