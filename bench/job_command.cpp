@@ -1,11 +1,13 @@
 // brenvik-bench job ARCHIVE.zip LAYOUT [--phases]: one archive run as the program makes it, timed.
 // The history is the one beside this executable. With --phases the steps are then timed one by one
-// (unpacking, keys, merging) on a second pass that writes to a scratch folder and leaves the history alone.
+// (unpacking, checking the waybills, keys, merging, checking the output) on a second pass that writes
+// to a scratch folder and leaves the history alone.
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -47,10 +49,16 @@ void print_phases(const fs::path& zip, int nup) {
 
     std::vector<fs::path> pdfs;
     timed("extract", [&] { pdfs = extract_pdfs(zip, scratch / "unpacked"); });
+    std::vector<int> pages;
+    timed("check", [&] { pages = check_waybills(pdfs, scratch / "unpacked"); });
     timed("keys", [&] {
         for (const auto& pdf : pdfs) key_for_file(pdf, nup);
     });
-    timed("merge", [&] { merge_selected(pdfs, scratch / "all.pdf", nup); });
+    MergeOutcome outcome;
+    timed("merge", [&] { outcome = merge_selected(pdfs, scratch / "all.pdf", nup); });
+    timed("output_check", [&] {
+        check_merge_output(scratch / "all.pdf", outcome, std::accumulate(pages.begin(), pages.end(), 0), nup);
+    });
     fs::remove_all(scratch);
 }
 
