@@ -1,12 +1,9 @@
 #include "merge/archive_job.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdint>
 #include <functional>
 #include <future>
 #include <numeric>
-#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -17,6 +14,7 @@
 #include "app/texts.h"
 #include "merge/history.h"
 #include "merge/merger.h"
+#include "merge/scratch_folder.h"
 #include "merge/unicode_text.h"
 #include "merge/zip_extract.h"
 #include "platform/utf8_path.h"
@@ -34,43 +32,6 @@ bool has_extension(const fs::path& path, std::string_view lower_ext) {
 bool is_supported(int nup) {
     return std::find(SUPPORTED_NUP.begin(), SUPPORTED_NUP.end(), nup) != SUPPORTED_NUP.end();
 }
-
-// A fresh folder brenvik_<random> in the system's temporary folder, removed with its contents when
-// the job ends in any way.
-class ScratchFolder {
-public:
-    ScratchFolder() : path_(create()) {}
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const fs::path& path() const { return path_; }
-
-private:
-    static fs::path create() {
-        fs::path base = fs::temp_directory_path();
-        std::random_device device;
-        auto seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        std::mt19937_64 random(seed ^ (static_cast<std::uint64_t>(device()) << 32 | device()));
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            fs::path candidate = base / ("brenvik_" + std::to_string(random()));
-            // create_directory reports false when the name is taken, so two jobs never share a folder.
-            if (fs::create_directory(candidate)) {
-                // The waybills carry customers' addresses: keep them from other users of the machine.
-                std::error_code ignored;
-                fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, ignored);
-                return candidate;
-            }
-        }
-        throw fs::filesystem_error("cannot create a temporary folder", base,
-                                   std::make_error_code(std::errc::file_exists));
-    }
-
-    fs::path path_;
-};
 
 // Output files written so far; deleted again unless the job reaches its end.
 class CreatedOutputs {

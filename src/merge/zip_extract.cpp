@@ -6,13 +6,19 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <exception>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 
+#include "merge/job_failure.h"
+#include "merge/zip_layout.h"
 #include "platform/utf8_path.h"
 
 namespace fs = std::filesystem;
@@ -20,6 +26,8 @@ namespace fs = std::filesystem;
 namespace brenvik {
 
 namespace {
+
+// ---- Member names ----------------------------------------------------------------------------
 
 bool is_separator(char c) {
     return c == '/' || c == '\\';
@@ -29,14 +37,48 @@ bool is_ascii_letter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Windows cannot store these characters in a name, nor trailing dots and blanks.
+std::string ascii_upper(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper;
+}
+
+// Windows opens a device instead of a file for these names, with any extension and in any case;
+// blanks before the extension do not help. COM and LPT take a digit or a superscript 1, 2 or 3.
+bool is_device_name(std::string_view base) {
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    const std::string upper = ascii_upper(base);
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" ||
+        upper == "CONOUT$") {
+        return true;
+    }
+    if (upper.size() < 4 || (upper.compare(0, 3, "COM") != 0 && upper.compare(0, 3, "LPT") != 0)) return false;
+    const std::string_view number = std::string_view(upper).substr(3);
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||
+           number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
+// Windows cannot store control characters and :<>|"?* in a name, nor trailing dots and blanks, and
+// a device name before the first dot is no file at all.
 std::string windows_safe_part(std::string part) {
     for (char& c : part) {
-        if (std::string_view(":<>|\"?*").find(c) != std::string_view::npos) c = '_';
+        if (static_cast<unsigned char>(c) < 0x20 || std::string_view(":<>|\"?*").find(c) != std::string_view::npos)
+            c = '_';
     }
     while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
+    const std::size_t dot = part.find('.');
+    const std::string_view base = std::string_view(part).substr(0, dot);
+    if (is_device_name(base)) {
+        std::size_t end = base.size();
+        while (part[end - 1] == ' ') --end;
+        part.insert(end, "_");
+    }
     return part;
 }
+
+// ---- Failures --------------------------------------------------------------------------------
 
 std::string error_text(int code) {
     zip_error_t error;
@@ -45,6 +87,52 @@ std::string error_text(int code) {
     zip_error_fini(&error);
     return text;
 }
+
+FailureKind kind_of(int code) {
+    switch (code) {
+        case ZIP_ER_OPEN:
+        case ZIP_ER_READ:
+        case ZIP_ER_SEEK:
+        case ZIP_ER_TELL:
+        case ZIP_ER_NOENT:
+            return FailureKind::archive_unreadable;
+        case ZIP_ER_NOPASSWD:
+        case ZIP_ER_WRONGPASSWD:
+        case ZIP_ER_ENCRNOTSUPP:
+            return FailureKind::member_encrypted;
+        case ZIP_ER_COMPNOTSUPP:
+            return FailureKind::member_unsupported;
+        case ZIP_ER_MEMORY:
+            return FailureKind::out_of_memory;
+        default:
+            return FailureKind::archive_damaged;
+    }
+}
+
+// Where a failure happened: the archive, and the member when one was being read.
+struct Place {
+    const fs::path& archive;
+    const std::string* member = nullptr;
+};
+
+// A failure of one member names the member; every other failure names the archive.
+JobFailure failure(FailureKind kind, const Place& place, std::string original) {
+    if (kind == FailureKind::out_of_memory) return JobFailure(kind, {}, std::move(original));
+    const bool about_member = kind == FailureKind::member_encrypted ||
+                              kind == FailureKind::member_unsupported || kind == FailureKind::archive_damaged;
+    std::string file = about_member && place.member ? *place.member : path_to_utf8(place.archive);
+    return JobFailure(kind, {std::move(file)}, std::move(original));
+}
+
+JobFailure reader_failure(int code, const Place& place, std::string original) {
+    return failure(kind_of(code), place, std::move(original));
+}
+
+JobFailure reader_failure(zip_error_t* error, const Place& place) {
+    return reader_failure(zip_error_code_zip(error), place, zip_error_strerror(error));
+}
+
+// ---- libzip handles --------------------------------------------------------------------------
 
 struct ArchiveCloser {
     void operator()(zip_t* za) const { zip_discard(za); }
@@ -72,12 +160,148 @@ Archive open_archive(const fs::path& zip_path) {
     zip_t* za = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
     if (!za) {
         if (source) zip_source_free(source);
-        std::string message = zip_error_strerror(&error);
+        JobFailure reason = reader_failure(&error, Place{zip_path});
         zip_error_fini(&error);
-        throw ZipError(message);
+        throw reason;
     }
     zip_error_fini(&error);
     return Archive(za);
+}
+
+// ---- The directory and the limits ------------------------------------------------------------
+
+struct Entry {
+    zip_uint64_t index = 0;
+    std::string name;  // as the user sees it
+    std::vector<std::string> parts;
+    bool is_folder = false;
+    std::uint64_t size = 0;  // unpacked, as declared
+    std::uint64_t compressed_size = 0;
+};
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
+    return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
+}
+
+// The most that `compressed` bytes may unpack to.
+std::uint64_t ratio_cap(const UnpackLimits& limits, std::uint64_t compressed) {
+    return saturating_add(saturating_multiply(compressed, limits.max_ratio), limits.ratio_allowance);
+}
+
+Entry read_entry(zip_t* za, zip_uint64_t index, const Place& place, const UnpackLimits& limits) {
+    const char* name = zip_get_name(za, index, ZIP_FL_ENC_STRICT);
+    if (!name) throw reader_failure(zip_get_error(za), place);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(za, index, 0, &stat) != 0) throw reader_failure(zip_get_error(za), place);
+    Entry entry;
+    entry.index = index;
+    entry.name = name;
+    entry.parts = confined_member_parts(entry.name);
+    entry.is_folder = !entry.name.empty() && is_separator(entry.name.back());
+    entry.compressed_size = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+    entry.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : ratio_cap(limits, entry.compressed_size);
+    return entry;
+}
+
+std::vector<Entry> read_directory(zip_t* za, const fs::path& zip_path, const UnpackLimits& limits) {
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    if (count < 0) throw reader_failure(zip_get_error(za), Place{zip_path});
+    if (static_cast<std::uint64_t>(count) > limits.max_members) {
+        throw failure(FailureKind::archive_too_large, Place{zip_path},
+                      "the archive holds " + std::to_string(count) + " members, more than " +
+                          std::to_string(limits.max_members));
+    }
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<std::size_t>(count));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        entries.push_back(read_entry(za, static_cast<zip_uint64_t>(i), Place{zip_path}, limits));
+    }
+    return entries;
+}
+
+// Refuses an archive whose members would unpack to more than the limits allow. The sizes are the
+// declared ones; no member is ever inflated past its declared size.
+void check_sizes(const std::vector<Entry>& entries, std::uint64_t archive_size, const fs::path& zip_path,
+                 const UnpackLimits& limits) {
+    const std::uint64_t total_cap = std::min(limits.max_total_bytes, ratio_cap(limits, archive_size));
+    std::uint64_t total = 0;
+    for (const Entry& entry : entries) {
+        if (entry.size > ratio_cap(limits, entry.compressed_size)) {
+            throw failure(FailureKind::archive_too_large, Place{zip_path},
+                          entry.name + " unpacks to " + std::to_string(entry.size) + " bytes from " +
+                              std::to_string(entry.compressed_size));
+        }
+        total = saturating_add(total, entry.size);
+    }
+    if (total > total_cap) {
+        throw failure(FailureKind::archive_too_large, Place{zip_path},
+                      "the archive unpacks to " + std::to_string(total) + " bytes, more than " +
+                          std::to_string(total_cap));
+    }
+}
+
+// Whether a directory read from the file lists the same members the reader lists.
+bool same_members(zip_t* za, const std::vector<Entry>& entries, const MemberSpans& spans) {
+    if (spans.size() != entries.size()) return false;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const char* raw = zip_get_name(za, entries[i].index, ZIP_FL_ENC_RAW);
+        if (!raw || spans[i].raw_name != raw || spans[i].compressed_size != entries[i].compressed_size)
+            return false;
+    }
+    return true;
+}
+
+// Refuses members that share compressed data: the way a small archive is made to unpack to a
+// multiple of its size.
+void check_spans(zip_t* za, const std::vector<Entry>& entries, const fs::path& zip_path,
+                 const UnpackLimits& limits) {
+    std::ifstream in(zip_path, std::ios::binary);
+    if (!in) throw failure(FailureKind::archive_unreadable, Place{zip_path}, "cannot open the archive for reading");
+    const auto spans = find_central_directory(
+        in, limits.max_members, [&](const MemberSpans& found) { return same_members(za, entries, found); });
+    if (!spans) {
+        throw failure(FailureKind::archive_damaged, Place{zip_path},
+                      "the members' places in the archive cannot be read");
+    }
+    if (!spans_are_disjoint(*spans)) {
+        throw failure(FailureKind::archive_too_large, Place{zip_path}, "members share each other's data");
+    }
+}
+
+std::uint64_t archive_size(const fs::path& zip_path) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(zip_path, error);
+    return error ? 0 : size;
+}
+
+// ---- Reading members -------------------------------------------------------------------------
+
+// Reads a member through, handing each piece to `sink`; more data than the member declares is a
+// damaged archive, found before that data is kept anywhere.
+template <class Sink>
+void read_member(zip_t* za, const Entry& entry, const fs::path& zip_path, std::vector<char>& buffer,
+                 Sink&& sink) {
+    const Place place{zip_path, &entry.name};
+    Member member(zip_fopen_index(za, entry.index, 0));
+    if (!member) throw reader_failure(zip_get_error(za), place);
+    std::uint64_t total = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(member.get(), buffer.data(), buffer.size());
+        if (n < 0) throw reader_failure(zip_file_get_error(member.get()), place);
+        if (n == 0) break;
+        total += static_cast<std::uint64_t>(n);
+        if (total > entry.size) {
+            throw failure(FailureKind::archive_damaged, place,
+                          "the member holds more than the " + std::to_string(entry.size) + " bytes it declares");
+        }
+        sink(buffer.data(), static_cast<std::size_t>(n));
+    }
+    if (int code = zip_fclose(member.release()); code != 0) throw reader_failure(code, place, error_text(code));
 }
 
 File create_file(const fs::path& target) {
@@ -87,75 +311,26 @@ File create_file(const fs::path& target) {
     std::FILE* file = std::fopen(target.c_str(), "wb");
 #endif
     if (!file) {
-        throw fs::filesystem_error("cannot create file", target,
-                                   std::error_code(errno, std::generic_category()));
+        throw fs::filesystem_error("cannot create file", target, std::error_code(errno, std::generic_category()));
     }
     return File(file);
 }
 
-fs::path join_parts(const fs::path& root, const std::vector<std::string>& parts, std::size_t count) {
-    fs::path result = root;
-    for (std::size_t i = 0; i < count; ++i) result /= utf8_to_path(parts[i]);
-    return result;
-}
-
-// Makes the folder of the first `count` parts. An earlier member's file standing where a folder
-// belongs is replaced, as a later member replaces what an earlier one wrote.
-void make_folders(const fs::path& root, const std::vector<std::string>& parts, std::size_t count) {
-    if (fs::is_directory(fs::symlink_status(join_parts(root, parts, count)))) return;
-    fs::path folder = root;
-    for (std::size_t i = 0; i < count; ++i) {
-        folder /= utf8_to_path(parts[i]);
-        auto status = fs::symlink_status(folder);
-        if (fs::is_directory(status)) continue;
-        if (fs::exists(status)) fs::remove_all(folder);
-        fs::create_directory(folder);
-    }
-}
-
 void write_all(std::FILE* out, const char* data, std::size_t size, const fs::path& target) {
     if (std::fwrite(data, 1, size, out) != size) {
-        throw fs::filesystem_error("cannot write file", target,
-                                   std::error_code(errno, std::generic_category()));
+        throw fs::filesystem_error("cannot write file", target, std::error_code(errno, std::generic_category()));
     }
 }
 
 void close_file(File out, const fs::path& target) {
     if (std::fclose(out.release()) != 0) {
-        throw fs::filesystem_error("cannot write file", target,
-                                   std::error_code(errno, std::generic_category()));
+        throw fs::filesystem_error("cannot write file", target, std::error_code(errno, std::generic_category()));
     }
 }
 
-// Reads a member through, handing each piece to `sink`.
-template <class Sink>
-void read_member(zip_t* za, zip_uint64_t index, std::vector<char>& buffer, Sink&& sink) {
-    Member member(zip_fopen_index(za, index, 0));
-    if (!member) throw ZipError(zip_strerror(za));
-    for (;;) {
-        zip_int64_t n = zip_fread(member.get(), buffer.data(), buffer.size());
-        if (n < 0) throw ZipError(zip_file_strerror(member.get()));
-        if (n == 0) break;
-        sink(buffer.data(), static_cast<std::size_t>(n));
-    }
-    if (int code = zip_fclose(member.release()); code != 0) throw ZipError(error_text(code));
-}
-
-// A folder made by an earlier member gives way to this file.
-File replace_with_file(const fs::path& target) {
-    if (fs::is_directory(fs::symlink_status(target))) fs::remove_all(target);
-    return create_file(target);
-}
-
-void stream_member(zip_t* za, zip_uint64_t index, const fs::path& target, std::vector<char>& buffer) {
-    File out = replace_with_file(target);
-    read_member(za, index, buffer,
-                [&](const char* data, std::size_t n) { write_all(out.get(), data, n, target); });
-    close_file(std::move(out), target);
-}
-
-// Members at most this large are inflated ahead, in memory; larger ones are streamed to their file.
-constexpr zip_uint64_t AHEAD_MEMBER_LIMIT = 16 << 20;
+// Members declared at most this large are inflated ahead, in memory; larger ones are streamed to
+// their file.
+constexpr std::uint64_t AHEAD_MEMBER_LIMIT = 16 << 20;
 // How far the inflating threads may run ahead of the writer, in members and in bytes held.
 constexpr std::size_t AHEAD_MEMBERS = 64;
 constexpr std::size_t AHEAD_BYTES_LIMIT = 64 << 20;
@@ -164,7 +339,9 @@ constexpr std::size_t INFLATING_THREADS = 2;
 
 // Inflates the file members ahead of the caller, who writes them. Each thread takes every
 // INFLATING_THREADS-th member on its own handle of the archive; the caller meets each member's
-// data or failure in archive order, as a plain loop would.
+// data or failure in archive order, as a plain loop would. What is held ahead is data actually
+// inflated, never more than a member declares, and never a member declared larger than
+// AHEAD_MEMBER_LIMIT.
 class MemberReader {
 public:
     struct Item {
@@ -173,9 +350,9 @@ public:
         std::exception_ptr error;
     };
 
-    MemberReader(const fs::path& zip_path, std::vector<zip_uint64_t> indices)
-        : zip_path_(zip_path), indices_(std::move(indices)), slots_(indices_.size()) {
-        for (std::size_t first = 0; first < std::min(INFLATING_THREADS, indices_.size()); ++first)
+    MemberReader(const fs::path& zip_path, std::vector<const Entry*> members)
+        : zip_path_(zip_path), members_(std::move(members)), slots_(members_.size()) {
+        for (std::size_t first = 0; first < std::min(INFLATING_THREADS, members_.size()); ++first)
             threads_.emplace_back([this, first] { run(first); });
     }
 
@@ -191,7 +368,7 @@ public:
     MemberReader(const MemberReader&) = delete;
     MemberReader& operator=(const MemberReader&) = delete;
 
-    // The next member in order; called once for each index given.
+    // The next member in order; called once for each member given.
     Item next() {
         std::unique_lock lock(mutex_);
         Slot& slot = slots_[next_];
@@ -214,15 +391,15 @@ private:
         try {
             Archive archive = open_archive(zip_path_);
             std::vector<char> buffer(1 << 16);
-            for (; position < indices_.size(); position += INFLATING_THREADS) {
+            for (; position < members_.size(); position += INFLATING_THREADS) {
                 if (!wait_for_room(position)) return;
-                Item item = read_item(archive.get(), indices_[position], buffer);
+                Item item = read_item(archive.get(), *members_[position], buffer);
                 const bool failed = item.error != nullptr;
                 hand_over(position, std::move(item));
                 if (failed) return;
             }
         } catch (...) {
-            if (position < indices_.size()) hand_over(position, Item{{}, false, std::current_exception()});
+            if (position < members_.size()) hand_over(position, Item{{}, false, std::current_exception()});
         }
     }
 
@@ -230,8 +407,7 @@ private:
     bool wait_for_room(std::size_t position) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] {
-            return stop_ || position == next_ ||
-                   (position < next_ + AHEAD_MEMBERS && held_ < AHEAD_BYTES_LIMIT);
+            return stop_ || position == next_ || (position < next_ + AHEAD_MEMBERS && held_ < AHEAD_BYTES_LIMIT);
         });
         return !stop_;
     }
@@ -243,18 +419,19 @@ private:
         changed_.notify_all();
     }
 
-    static Item read_item(zip_t* za, zip_uint64_t index, std::vector<char>& buffer) {
+    Item read_item(zip_t* za, const Entry& entry, std::vector<char>& buffer) const {
         Item item;
+        if (entry.size > AHEAD_MEMBER_LIMIT) {
+            item.streamed = true;
+            return item;
+        }
         try {
-            zip_stat_t stat;
-            zip_stat_init(&stat);
-            if (zip_stat_index(za, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
-                stat.size > AHEAD_MEMBER_LIMIT) {
-                item.streamed = true;
-                return item;
-            }
-            read_member(za, index, buffer,
+            read_member(za, entry, zip_path_, buffer,
                         [&](const char* data, std::size_t n) { item.data.append(data, n); });
+        } catch (const std::bad_alloc&) {
+            item.data.clear();
+            item.error = std::make_exception_ptr(
+                failure(FailureKind::out_of_memory, Place{zip_path_, &entry.name}, "out of memory"));
         } catch (...) {
             item.data.clear();
             item.error = std::current_exception();
@@ -262,8 +439,8 @@ private:
         return item;
     }
 
-    fs::path zip_path_;
-    std::vector<zip_uint64_t> indices_;
+    const fs::path& zip_path_;
+    std::vector<const Entry*> members_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Slot> slots_;
@@ -273,34 +450,81 @@ private:
     std::vector<std::thread> threads_;  // last: they start once everything above exists
 };
 
-void write_member(MemberReader& reader, zip_t* za, zip_uint64_t index, const fs::path& target,
-                  std::vector<char>& buffer) {
-    MemberReader::Item item = reader.next();
-    if (item.error) std::rethrow_exception(item.error);
-    if (item.streamed) return stream_member(za, index, target, buffer);
-    File out = replace_with_file(target);
-    write_all(out.get(), item.data.data(), item.data.size(), target);
+// ---- Placing members below the folder --------------------------------------------------------
+
+// The first free "<stem> (i)<ext>" beside `path`.
+fs::path free_name(const fs::path& path) {
+    for (unsigned long i = 1;; ++i) {
+        fs::path candidate = path.parent_path() / path.stem();
+        candidate += utf8_to_path(" (" + std::to_string(i) + ")");
+        candidate += path.extension();
+        if (!fs::exists(fs::symlink_status(candidate))) return candidate;
+    }
+}
+
+// Where each member goes below the extraction folder. A member never removes what an earlier one
+// left: a folder that cannot stand where an earlier file stands goes to a free name (and so do
+// the later members inside it), as does a file that meets an earlier folder or an earlier member
+// that was moved to a free name.
+class Placement {
+public:
+    explicit Placement(fs::path root) : root_(std::move(root)) {}
+
+    // The folder of the first `count` parts, made when missing.
+    fs::path folder(const std::vector<std::string>& parts, std::size_t count) {
+        fs::path logical;
+        fs::path actual = root_;
+        for (std::size_t i = 0; i < count; ++i) {
+            const fs::path part = utf8_to_path(parts[i]);
+            logical /= part;
+            if (auto moved = moved_.find(logical); moved != moved_.end()) {
+                actual = moved->second;
+                continue;
+            }
+            actual /= part;
+            const auto status = fs::symlink_status(actual);
+            if (fs::is_directory(status)) continue;
+            if (fs::exists(status)) {
+                actual = free_name(actual);
+                moved_[logical] = actual;
+            }
+            fs::create_directory(actual);
+        }
+        return actual;
+    }
+
+    // The file a file member is written to.
+    fs::path file(const std::vector<std::string>& parts) {
+        fs::path target = folder(parts, parts.size() - 1) / utf8_to_path(parts.back());
+        if (fs::is_directory(fs::symlink_status(target)) || given_.count(target) != 0) {
+            target = free_name(target);
+            given_.insert(target);
+        }
+        return target;
+    }
+
+private:
+    fs::path root_;
+    std::map<fs::path, fs::path> moved_;  // folder as named in the archive -> the folder used
+    std::set<fs::path> given_;            // files written under a free name
+};
+
+void stream_member(zip_t* za, const Entry& entry, const fs::path& zip_path, const fs::path& target,
+                   std::vector<char>& buffer) {
+    File out = create_file(target);
+    read_member(za, entry, zip_path, buffer,
+                [&](const char* data, std::size_t n) { write_all(out.get(), data, n, target); });
     close_file(std::move(out), target);
 }
 
-struct Entry {
-    zip_uint64_t index;
-    std::vector<std::string> parts;
-    bool is_folder;
-};
-
-std::vector<Entry> read_directory(zip_t* za) {
-    std::vector<Entry> entries;
-    zip_int64_t count = zip_get_num_entries(za, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        auto index = static_cast<zip_uint64_t>(i);
-        const char* name = zip_get_name(za, index, ZIP_FL_ENC_STRICT);
-        if (!name) throw ZipError(zip_strerror(za));
-        std::string_view member_name(name);
-        entries.push_back({index, confined_member_parts(member_name),
-                           !member_name.empty() && is_separator(member_name.back())});
-    }
-    return entries;
+void write_member(MemberReader& reader, zip_t* za, const Entry& entry, const fs::path& zip_path,
+                  const fs::path& target, std::vector<char>& buffer) {
+    MemberReader::Item item = reader.next();
+    if (item.error) std::rethrow_exception(item.error);
+    if (item.streamed) return stream_member(za, entry, zip_path, target, buffer);
+    File out = create_file(target);
+    write_all(out.get(), item.data.data(), item.data.size(), target);
+    close_file(std::move(out), target);
 }
 
 }  // namespace
@@ -322,22 +546,24 @@ std::vector<std::string> confined_member_parts(std::string_view member_name, Nam
     return parts;
 }
 
-void extract_zip(const fs::path& zip_path, const fs::path& dest) {
+void extract_zip(const fs::path& zip_path, const fs::path& dest, const UnpackLimits& limits) {
     Archive archive = open_archive(zip_path);
-    const std::vector<Entry> entries = read_directory(archive.get());
-    std::vector<zip_uint64_t> files;
+    const std::vector<Entry> entries = read_directory(archive.get(), zip_path, limits);
+    check_sizes(entries, archive_size(zip_path), zip_path, limits);
+    check_spans(archive.get(), entries, zip_path, limits);
+
+    std::vector<const Entry*> files;
     for (const Entry& entry : entries) {
-        if (!entry.is_folder && !entry.parts.empty()) files.push_back(entry.index);
+        if (!entry.is_folder && !entry.parts.empty()) files.push_back(&entry);
     }
     MemberReader reader(zip_path, std::move(files));
+    Placement placement(dest);
     std::vector<char> buffer(1 << 16);
     for (const Entry& entry : entries) {
         if (entry.is_folder) {
-            make_folders(dest, entry.parts, entry.parts.size());
+            placement.folder(entry.parts, entry.parts.size());
         } else if (!entry.parts.empty()) {
-            make_folders(dest, entry.parts, entry.parts.size() - 1);
-            write_member(reader, archive.get(), entry.index,
-                         join_parts(dest, entry.parts, entry.parts.size()), buffer);
+            write_member(reader, archive.get(), entry, zip_path, placement.file(entry.parts), buffer);
         }
     }
 }

@@ -454,6 +454,15 @@ TEST_F(JobTest, UnreadableArchivesFailWithTheReadersMessageAndLeaveNothing) {
          [](const fs::path& p) {
              make_raw_zip(p, {{"a.pdf", minimal_pdf("a"), 0, 0, 1u}});
          }},
+        {"a bomb: members sharing one member's data",
+         [](const fs::path& p) {
+             std::vector<testutil::RawZipEntry> entries{{"0.pdf", minimal_pdf("a")}};
+             for (std::size_t i = 1; i < 30; ++i) {
+                 entries.emplace_back(std::to_string(i) + ".pdf", "");
+                 entries.back().data_of = 0;
+             }
+             make_raw_zip(p, entries);
+         }},
     };
     for (const auto& c : cases) {
         fs::path zip = work_ / "orders.zip";
@@ -464,7 +473,7 @@ TEST_F(JobTest, UnreadableArchivesFailWithTheReadersMessageAndLeaveNothing) {
             fs::path probe = root_ / "probe";
             fs::create_directories(probe);
             extract_zip(zip, probe);
-        } catch (const ZipError& e) {
+        } catch (const JobFailure& e) {
             expected = e.what();
         }
         ASSERT_FALSE(expected.empty()) << c.title;

@@ -1,8 +1,8 @@
 #include "support/zip_fixtures.h"
 
 #include <zip.h>
+#include <zlib.h>
 
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -13,19 +13,9 @@ namespace brenvik::testutil {
 
 namespace {
 
-std::uint32_t crc32(std::string_view data) {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (unsigned char b : data) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+std::uint32_t crc_of(std::string_view data) {
+    return static_cast<std::uint32_t>(
+        ::crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
 void put16(std::string& out, std::uint32_t v) {
@@ -46,9 +36,9 @@ void put_common(std::string& out, const RawZipEntry& e) {
     put16(out, e.method);
     put16(out, 0);       // time
     put16(out, 0x5A21);  // date 2025-01-01
-    put32(out, e.crc.value_or(crc32(e.data)));
+    put32(out, e.crc.value_or(crc_of(e.data)));
     put32(out, size);
-    put32(out, size);
+    put32(out, e.unpacked_size.value_or(size));
     put16(out, static_cast<std::uint32_t>(e.name_bytes.size()));
     put16(out, 0);
 }
@@ -84,12 +74,18 @@ void make_zip(const fs::path& path, const std::vector<ZipMember>& members) {
 void make_raw_zip(const fs::path& path, const std::vector<RawZipEntry>& entries) {
     std::string body;
     std::string central;
+    std::vector<std::uint32_t> offsets;
     for (const auto& e : entries) {
         auto offset = static_cast<std::uint32_t>(body.size());
-        put32(body, 0x04034b50);
-        put_common(body, e);
-        body += e.name_bytes;
-        body += e.data;
+        if (e.data_of) {
+            offset = offsets.at(*e.data_of);
+        } else {
+            put32(body, 0x04034b50);
+            put_common(body, e);
+            body += e.name_bytes;
+            body += e.data;
+        }
+        offsets.push_back(offset);
 
         put32(central, 0x02014b50);
         put16(central, 20);  // made by: MS-DOS, version 2.0
@@ -113,6 +109,51 @@ void make_raw_zip(const fs::path& path, const std::vector<RawZipEntry>& entries)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << body << central << end;
     if (!out) throw std::runtime_error("cannot write test archive " + path.string());
+}
+
+std::string deflate_raw(std::string_view data) {
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2");
+    std::string out(deflateBound(&stream, data.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int status = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END) throw std::runtime_error("deflate");
+    return out;
+}
+
+RawZipEntry deflated_zeros(std::string name, std::uint64_t size) {
+    constexpr std::uint64_t MIB = 1 << 20;
+    const std::string zeros(MIB, '\0');
+    // A block compressed on its own (ended by a full flush) refers to nothing before it, so the
+    // same bytes may follow each other; an empty final block closes the stream.
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string block(deflateBound(&stream, MIB) + 16, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    stream.avail_in = static_cast<uInt>(MIB);
+    stream.next_out = reinterpret_cast<Bytef*>(block.data());
+    stream.avail_out = static_cast<uInt>(block.size());
+    deflate(&stream, Z_FULL_FLUSH);
+    block.resize(stream.total_out);
+    deflateEnd(&stream);
+
+    std::string data;
+    const uLong crc = crc_of(zeros);
+    uLong total_crc = 0;
+    for (std::uint64_t done = 0; done < size; done += MIB) {
+        data += block;
+        total_crc = ::crc32_combine(total_crc, crc, static_cast<z_off_t>(MIB));
+    }
+    data += deflate_raw("");
+    RawZipEntry entry(std::move(name), std::move(data), 0, 8, static_cast<std::uint32_t>(total_crc));
+    entry.unpacked_size = static_cast<std::uint32_t>(size);
+    return entry;
 }
 
 std::string minimal_pdf(std::string_view label, int pages) {

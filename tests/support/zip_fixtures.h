@@ -34,11 +34,22 @@ struct RawZipEntry {
     std::string name_bytes;
     std::string data;
     std::uint16_t flags = 0;           // general-purpose bits; 0x0800 marks a UTF-8 name, 0x0001 encryption
-    std::uint16_t method = 0;          // 0 = stored
+    std::uint16_t method = 0;          // 0 = stored, 8 = deflated (data is then raw deflate data)
     std::optional<std::uint32_t> crc;  // the data's CRC-32 when not given
+    std::optional<std::uint32_t> unpacked_size;  // declared unpacked size; the data's size when not given
+    // When set, this entry has no data of its own: its directory entry points at the local header
+    // of that earlier entry, as in a ZIP bomb whose members overlap.
+    std::optional<std::size_t> data_of;
 };
 
 void make_raw_zip(const std::filesystem::path& path, const std::vector<RawZipEntry>& entries);
+
+// Raw deflate data of the bytes.
+std::string deflate_raw(std::string_view data);
+
+// `size` zero bytes (a multiple of 1 MiB) as a deflated member: about 1 KB per MiB, made without
+// ever holding the unpacked bytes.
+RawZipEntry deflated_zeros(std::string name, std::uint64_t size);
 
 // A valid PDF with `pages` empty A4 pages; `label` goes into the content, so different labels give
 // different bytes.
