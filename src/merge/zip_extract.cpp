@@ -150,6 +150,11 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 Archive open_archive(const fs::path& zip_path) {
+    // The reader takes a folder for a damaged archive.
+    if (std::error_code ignored; fs::is_directory(zip_path, ignored)) {
+        throw failure(FailureKind::archive_unreadable, Place{zip_path},
+                      std::make_error_code(std::errc::is_a_directory).message());
+    }
     zip_error_t error;
     zip_error_init(&error);
 #ifdef _WIN32

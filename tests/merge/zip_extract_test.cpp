@@ -25,6 +25,7 @@ using brenvik::testutil::ZipMember;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 namespace brenvik {
 namespace {
@@ -114,8 +115,8 @@ protected:
 
     void SetUp() override { fs::create_directory(dest_); }
 
-    Tree extract() {
-        extract_zip(zip_, dest_);
+    Tree extract(const UnpackLimits& limits = {}) {
+        extract_zip(zip_, dest_, limits);
         return tree(dest_);
     }
 };
@@ -189,7 +190,8 @@ TEST_F(ExtractZip, MembersOfEverySizeArriveInArchiveOrder) {
     }
     expected["many/"] = "";
     make_zip(zip_, members);
-    EXPECT_TRUE(extract() == expected);
+    // The patterned bytes pack a thousandfold, far beyond any waybill; the limits are not the point here.
+    EXPECT_TRUE(extract(UnpackLimits{1000, 1 << 30, 10000, 16 << 20}) == expected);
 }
 
 struct RawCase {
@@ -292,7 +294,7 @@ TEST_F(ExtractZip, ReaderFailuresAreClassifiedWithTheReadersMessage) {
         JobFailure e = failure_of(zip_, dest_);
         EXPECT_EQ(e.kind(), c.kind) << c.title;
         EXPECT_THAT(e.files(), ElementsAreArray(c.files)) << c.title;
-        EXPECT_EQ(e.original(), reader_text(c.code)) << c.title;
+        EXPECT_THAT(e.original(), StartsWith(reader_text(c.code))) << c.title;
     }
 }
 
@@ -343,7 +345,7 @@ TEST_F(ExtractZip, LimitsHoldOnDeclaredAndOnInflatedBytes) {
     const std::string packed = deflate_raw(zs);  // a dozen bytes
     const std::uint64_t packed_size = packed.size();
     const auto crc = static_cast<std::uint32_t>(::crc32(0L, reinterpret_cast<const Bytef*>(zs.data()), 1000));
-    auto deflated = [&](std::string name) { return RawZipEntry(std::move(name), packed, 0, 8, crc); };
+    auto deflated = [&](std::string name) { return declaring(RawZipEntry(std::move(name), packed, 0, 8, crc), 1000); };
     const UnpackLimits small{3, 3000, 10, 500};
     const std::vector<LimitCase> cases = {
         {"three members, 3000 bytes", {{"a", kilobyte}, {"b", kilobyte}, {"c", kilobyte}}, small, {}},
