@@ -1,7 +1,8 @@
 // brenvik-bench job ARCHIVE.zip LAYOUT [--phases]: one archive run as the program makes it, timed.
 // The history is the one beside this executable. With --phases the steps are then timed one by one
 // (unpacking, checking the waybills, keys, merging, checking the output) on a second pass that writes
-// to a scratch folder and leaves the history alone.
+// to a scratch folder and leaves the history alone. A failure prints the words the error window would
+// show, in the language of the settings, then the original message.
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/failure_text.h"
+#include "app/settings.h"
 #include "bench_commands.h"
 #include "merge/archive_job.h"
 #include "merge/history.h"
@@ -84,8 +87,12 @@ int job(const std::vector<std::string>& args) {
             print_phases(zip, result.nup);
         }
         return 0;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+    } catch (...) {
+        // The words the error window would show, then the original message when it says more.
+        const std::string words = failure_text(std::current_exception(), current_language(), args[0]);
+        const std::string original = as_job_failure(std::current_exception()).original();
+        std::fprintf(stderr, "%s\n", words.c_str());
+        if (original != words) std::fprintf(stderr, "%s\n", original.c_str());
         return 1;
     }
 }

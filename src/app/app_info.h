@@ -3,9 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "merge/program_name.h"
+
 namespace brenvik {
 
-inline constexpr std::string_view APP_TITLE = "Brenvik";
 inline constexpr std::string_view APP_VERSION = "2.00";
 
 // The built-in address of the program's news and support chat.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/failure_text.h"
+#include "app/settings.h"
 #include "app/startup.h"
 #include "ui/controls.h"
 #include "ui/program_steps.h"
@@ -56,11 +58,13 @@ int main(int argc, char** argv) {
     }
     try {
         return run(argc, argv);
-    } catch (const std::exception& e) {
-        // Only the start-up steps outside the merge run get here (no display, settings not writable).
-        std::cerr << "Brenvik: " << e.what() << std::endl;
     } catch (...) {
-        std::cerr << "Brenvik: unknown failure" << std::endl;
+        // Only the start-up steps outside the merge run get here (no display, settings not writable).
+        // The saved language may be what failed, so the words follow the system's language.
+        const std::exception_ptr failure = std::current_exception();
+        const std::string words = brenvik::failure_text(failure, brenvik::system_language());
+        const std::string original = brenvik::as_job_failure(failure).original();
+        std::cerr << "Brenvik: " << words << (original != words ? "\n" + original : "") << std::endl;
     }
     return brenvik::EXIT_FAILED;
 }

@@ -61,18 +61,10 @@ std::vector<fs::path> old_sheets(const fs::path& folder, std::optional<SheetTime
 
 std::string describe_old_sheets(const std::vector<fs::path>& paths, std::string_view lang,
                                 std::size_t limit) {
-    std::string text;
-    const std::size_t shown = std::min(limit, paths.size());
-    for (std::size_t i = 0; i < shown; ++i) {
-        if (i > 0) text += '\n';
-        text += path_to_utf8(paths[i].filename());
-    }
-    if (paths.size() > limit) {
-        if (!text.empty()) text += '\n';
-        text += t("old_sheets_and_more", lang,
-                  {{"count", static_cast<unsigned long long>(paths.size() - limit)}});
-    }
-    return text;
+    std::vector<std::string> names;
+    names.reserve(paths.size());
+    for (const fs::path& path : paths) names.push_back(path_to_utf8(path.filename()));
+    return list_names(names, lang, limit);
 }
 
 int clean_old_sheets(const fs::path& folder, std::string_view lang, Dialogs& dialogs) {

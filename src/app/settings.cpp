@@ -274,7 +274,11 @@ void write_language(const fs::path& folder, std::string_view lang) {
     }
     ordered_json settings = _read_all(folder);
     settings["lang"] = std::string(lang);
-    _write_all(folder, settings);
+    try {
+        _write_all(folder, settings);
+    } catch (const fs::filesystem_error& e) {
+        throw LanguageNotSaved(e, settings_dir(folder) / FILE_NAME);
+    }
 }
 
 bool read_flag(const fs::path& folder, std::string_view name) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -17,9 +18,22 @@ inline constexpr std::string_view FILE_NAME = "settings.json";
 // The per-user data folder (…/Brenvik), created when missing.
 std::filesystem::path data_dir();
 
+// The language could not be written to the settings file: the system's failure, unchanged, and the
+// settings file it was meant for.
+class LanguageNotSaved : public std::filesystem::filesystem_error {
+public:
+    LanguageNotSaved(const std::filesystem::filesystem_error& failure, std::filesystem::path settings_file)
+        : std::filesystem::filesystem_error(failure), settings_file_(std::move(settings_file)) {}
+    const std::filesystem::path& settings_file() const { return settings_file_; }
+
+private:
+    std::filesystem::path settings_file_;
+};
+
 // The saved language when it is exactly one of LANGUAGES, else nothing.
 std::optional<std::string> read_language(const std::filesystem::path& folder);
 // Saves a code of LANGUAGES; any other code throws std::invalid_argument before the file is touched.
+// A file that cannot be written throws LanguageNotSaved.
 void write_language(const std::filesystem::path& folder, std::string_view lang);
 // Whether the member holds a true value: anything but false, null, 0, "", [] and {}.
 bool read_flag(const std::filesystem::path& folder, std::string_view name);

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "app/failure_text.h"
 #include "app/settings.h"
 #include "app/texts.h"
 #include "merge/unicode_text.h"
@@ -15,16 +16,6 @@ namespace {
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string failure_message(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown failure";
-    }
 }
 
 }  // namespace
@@ -80,8 +71,10 @@ bool merge_run(const std::string& zip_argument, int nup, RunSteps& steps) {
         return true;
     } catch (...) {
         const std::string extra = "ZIP: " + zip_argument + "\nNUP: " + std::to_string(nup);
-        steps.show_error_dialog(t("error_pdf_failed", current_language()),
-                                failure_message(std::current_exception()), std::current_exception(), extra);
+        const std::string lang = current_language();
+        steps.show_error_dialog(t("error_pdf_failed", lang),
+                                failure_text(std::current_exception(), lang, zip_argument),
+                                std::current_exception(), extra);
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "app/texts.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/lang_tables.h"
@@ -61,6 +62,21 @@ std::string t(std::string_view key, std::string_view lang, const TextValues& val
     std::string_view text = stored_text(key, lang);
     if (values.empty()) return std::string(text);
     return fill(text, key, values);
+}
+
+std::string list_names(const std::vector<std::string>& names, std::string_view lang, std::size_t limit) {
+    std::string text;
+    const std::size_t shown = std::min(limit, names.size());
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) text += '\n';
+        text += names[i];
+    }
+    if (names.size() > limit) {
+        if (!text.empty()) text += '\n';
+        text += t("old_sheets_and_more", lang,
+                  {{"count", static_cast<unsigned long long>(names.size() - limit)}});
+    }
+    return text;
 }
 
 std::string mode_name(int nup, std::string_view lang) {

@@ -53,6 +53,10 @@ std::string t(std::string_view key, std::string_view lang, const TextValues& val
 // The display name of a layout; unsupported numbers get the name of layout 1.
 std::string mode_name(int nup, std::string_view lang);
 
+// The first `limit` names one per line, then an "and N more" line (`old_sheets_and_more`) when
+// there are more.
+std::string list_names(const std::vector<std::string>& names, std::string_view lang, std::size_t limit);
+
 // The table of `lang`; the Russian one for a code without a table of its own.
 const TextTable& text_table(std::string_view lang);
 

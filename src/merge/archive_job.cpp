@@ -9,11 +9,10 @@
 #include <string>
 #include <system_error>
 
-#include "app/app_info.h"
-#include "app/settings.h"
-#include "app/texts.h"
 #include "merge/history.h"
+#include "merge/job_failure.h"
 #include "merge/merger.h"
+#include "merge/program_name.h"
 #include "merge/scratch_folder.h"
 #include "merge/unicode_text.h"
 #include "merge/zip_extract.h"
@@ -93,6 +92,22 @@ std::vector<fs::path> new_waybills(const std::vector<fs::path>& pdfs, const std:
     return fresh;
 }
 
+// A missing archive, also one whose name is too long to exist, and one whose folder cannot be read.
+void check_archive(const fs::path& zip_path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(zip_path, ec);
+    if (fs::exists(status)) {
+        if (has_extension(zip_path, ".zip")) return;
+        throw JobFailure(FailureKind::not_a_zip_name, {path_to_utf8(zip_path)}, "not a .zip file name");
+    }
+    const std::string name = path_to_utf8(zip_path);
+    if (status.type() == fs::file_type::not_found || ec == std::errc::filename_too_long) {
+        throw JobFailure(FailureKind::archive_missing, {name}, ec ? ec.message() : "no such file");
+    }
+    throw JobFailure(FailureKind::archive_unreadable, {name},
+                     fs::filesystem_error("status", zip_path, ec).what());
+}
+
 MergeResult make_result(const fs::path& out_all, const std::optional<fs::path>& out_new, int files,
                         int new_files, MergeOutcome all, MergeOutcome news, int nup) {
     MergeResult result;
@@ -161,15 +176,12 @@ std::vector<fs::path> extract_pdfs(const fs::path& zip_path, const fs::path& tem
 
 MergeResult process_zip(const fs::path& zip_path, int nup) {
     if (!is_supported(nup)) nup = 1;
-    if (!fs::exists(zip_path)) {
-        throw std::runtime_error(t("zip_not_found", current_language(), {{"path", zip_path}}));
-    }
-    if (!has_extension(zip_path, ".zip")) throw std::runtime_error(t("choose_zip", current_language()));
+    check_archive(zip_path);
 
     const fs::path out_all = make_output_path(zip_path, nup, false);
     ScratchFolder scratch;
     const std::vector<fs::path> pdfs = extract_pdfs(zip_path, scratch.path());
-    if (pdfs.empty()) throw std::runtime_error(std::string(NO_PDF_IN_ZIP));
+    if (pdfs.empty()) throw JobFailure(FailureKind::no_pdf, {}, std::string(NO_PDF_IN_ZIP));
     // Every waybill is read before anything is written, so all the bad ones are named at once.
     const std::vector<int> pages = check_waybills(pdfs, scratch.path());
 

@@ -35,8 +35,8 @@ inline constexpr std::string_view NO_PDF_IN_ZIP = "В архиве не найд
 
 // Runs one archive of waybills: unpacks it into a temporary folder, writes the file with all
 // waybills next to the archive and, when only some are new for the layout, a file with the new
-// ones, then stamps every waybill in the history. An unsupported layout counts as 1. Throws with a
-// message for the user; outputs written before a failure are deleted again.
+// ones, then stamps every waybill in the history. An unsupported layout counts as 1. Failures the
+// user can act on come as JobFailure; outputs written before a failure are deleted again.
 MergeResult process_zip(const std::filesystem::path& zip_path, int nup);
 
 // Unpacks the archive into temp_dir and returns its PDF files (inside temp_dir), one per normalised

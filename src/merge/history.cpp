@@ -9,10 +9,12 @@
 #include <system_error>
 
 #include "merge/csv.h"
+#include "merge/file_failure.h"
 #include "merge/history_datetime.h"
 #include "merge/local_clock.h"
 #include "merge/unicode_text.h"
 #include "platform/app_path.h"
+#include "platform/file_access.h"
 #include "platform/file_lock.h"
 #include "platform/sha256.h"
 #include "platform/utf8_path.h"
@@ -27,6 +29,8 @@ constexpr char SEPARATOR = ';';
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 const char* const TMP_NAME = "waybill_history.tmp";
 const char* const LOCK_NAME = "waybill_history.lock";
+// How long a history that another program holds open is waited for before the run gives up.
+constexpr std::chrono::milliseconds REPLACE_PATIENCE{2000};
 
 std::function<LocalDateTime()>& clock_override() {
     static std::function<LocalDateTime()> clock;
@@ -37,22 +41,6 @@ std::error_code last_error() {
     int code = errno;
     return code != 0 ? std::error_code(code, std::generic_category())
                      : std::make_error_code(std::errc::io_error);
-}
-
-std::string read_bytes(const fs::path& path) {
-    if (fs::is_directory(path)) {
-        throw fs::filesystem_error("cannot read the file", path,
-                                   std::make_error_code(std::errc::is_a_directory));
-    }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw fs::filesystem_error("cannot open the file", path, last_error());
-    std::string data;
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        data.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) throw fs::filesystem_error("cannot read the file", path, last_error());
-    return data;
 }
 
 void write_bytes(const fs::path& path, std::string_view data) {
@@ -156,6 +144,14 @@ void set_aside_unreadable(const fs::path& csv) {
     }
 }
 
+// A history that another program holds open is intact: it is never set aside as unreadable. The run
+// stops instead, so that saving an empty history cannot replace it either.
+void fail_if_in_use(const fs::filesystem_error& e, const fs::path& csv) {
+    if (platform::file_error_kind(e.code()) == platform::FileErrorKind::in_use) {
+        throw JobFailure(FailureKind::file_in_use, {path_to_utf8(csv)}, e.what());
+    }
+}
+
 // Keeps a second process of the program out while this one reads, changes and replaces the history.
 // Nested uses in one thread take the file lock once. Without a usable lock file (a folder that cannot be
 // written) the history is used unguarded, as the saving will then fail on its own.
@@ -229,7 +225,7 @@ std::string history_key(std::string_view file_name, std::string_view content, in
 }
 
 std::string key_for_file(const fs::path& pdf_path, int nup) {
-    return history_key(path_to_utf8(pdf_path.filename()), read_bytes(pdf_path), nup);
+    return history_key(path_to_utf8(pdf_path.filename()), platform::read_whole_file(pdf_path), nup);
 }
 
 bool _merge_history_csv(const fs::path& path, WaybillHistory& history) {
@@ -238,7 +234,7 @@ bool _merge_history_csv(const fs::path& path, WaybillHistory& history) {
         if (ec) throw fs::filesystem_error("cannot read the file", path, ec);
         return false;
     }
-    std::string text = read_bytes(path);
+    std::string text = platform::read_whole_file(path);
     std::string_view body = text;
     if (body.starts_with(BOM)) body.remove_prefix(BOM.size());
     if (!is_valid_utf8(body)) throw std::runtime_error(path_to_utf8(path) + ": the file is not valid UTF-8");
@@ -259,6 +255,11 @@ WaybillHistory load_waybill_history() {
     if (existed) {
         try {
             _merge_history_csv(csv, history);
+        } catch (const fs::filesystem_error& e) {
+            fail_if_in_use(e, csv);
+            history = WaybillHistory();
+            changed = true;
+            set_aside_unreadable(csv);
         } catch (const std::exception&) {
             history = WaybillHistory();
             changed = true;
@@ -279,8 +280,25 @@ void save_waybill_history(const WaybillHistory& history) {
         const fs::path& path;
         ~RemoveOnExit() { remove_quietly(path); }
     } cleanup{tmp};
-    write_bytes(tmp, history_text(history));
-    fs::rename(tmp, history_csv_path());
+    const fs::path csv = history_csv_path();
+    try {
+        write_bytes(tmp, history_text(history));
+    } catch (const fs::filesystem_error& e) {
+        throw_if_known(e.code(), csv, e.what());
+        throw;
+    }
+    try {
+        platform::replace_file(tmp, csv, REPLACE_PATIENCE);
+    } catch (const fs::filesystem_error& e) {
+        // The temporary file was just written beside it, so the folder takes new files: a history that
+        // still refuses to be replaced is held open by another program.
+        const platform::FileErrorKind kind = platform::file_error_kind(e.code());
+        if (kind == platform::FileErrorKind::access_denied || kind == platform::FileErrorKind::in_use) {
+            throw JobFailure(FailureKind::file_in_use, {path_to_utf8(csv)}, e.what());
+        }
+        throw_if_known(e.code(), csv, e.what());
+        throw;
+    }
 }
 
 std::vector<std::string> keys_for_files(const std::vector<fs::path>& pdf_files, int nup) {

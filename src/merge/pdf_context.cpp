@@ -4,9 +4,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
+#include "merge/file_failure.h"
+#include "platform/file_access.h"
 #include "platform/utf8_path.h"
 
 namespace brenvik {
@@ -88,26 +94,140 @@ int count_pages(fz_context* ctx, pdf_document* doc) {
 
 namespace {
 
-std::filesystem::path temporary_sibling(const std::filesystem::path& path) {
+namespace fs = std::filesystem;
+
+constexpr std::string_view TEMPORARY_END = ".tmp";
+// A sibling untouched for this long was left by a save that never ended (the program was stopped):
+// no save takes that long, and a save under way keeps writing to its file.
+constexpr auto ABANDONED_AFTER = std::chrono::minutes(10);
+
+// <name>.<stamp>-<counter>.tmp beside the file.
+fs::path temporary_sibling(const fs::path& path) {
     static std::atomic<unsigned> counter{0};
-    std::filesystem::path name = path.filename();
+    fs::path name = path.filename();
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    name += "." + std::to_string(stamp) + "-" + std::to_string(counter++) + ".tmp";
+    name += "." + std::to_string(stamp) + "-" + std::to_string(counter++) + std::string(TEMPORARY_END);
     return path.parent_path() / name;
+}
+
+bool is_temporary_of(const std::string& candidate, const std::string& target) {
+    if (!candidate.starts_with(target + ".") || !candidate.ends_with(TEMPORARY_END)) return false;
+    const std::string middle =
+        candidate.substr(target.size() + 1, candidate.size() - target.size() - 1 - TEMPORARY_END.size());
+    const std::size_t dash = middle.find('-');
+    auto digits = [](std::string_view s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return dash != std::string::npos && digits(std::string_view(middle).substr(0, dash)) &&
+           digits(std::string_view(middle).substr(dash + 1));
+}
+
+// Removes temporary siblings of `path` that an earlier save, stopped half-way, left behind. Only
+// files named exactly as temporary_sibling names them for this very file are touched.
+void remove_abandoned_temporaries(const fs::path& path) {
+    const std::string target = path_to_utf8(path.filename());
+    const auto edge = fs::file_time_type::clock::now() - ABANDONED_AFTER;
+    std::error_code ec;
+    for (fs::directory_iterator it(path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code entry_ec;
+        if (!is_temporary_of(path_to_utf8(it->path().filename()), target)) continue;
+        if (!it->is_regular_file(entry_ec) || it->last_write_time(entry_ec) > edge || entry_ec) continue;
+        fs::remove(it->path(), entry_ec);
+    }
+}
+
+// The document's bytes go to a file the program opened itself, so a failed write keeps the
+// system's reason (a full disk, for one) beside the library's message.
+struct FileSink {
+    std::FILE* file = nullptr;
+    int64_t written = 0;
+    int error = 0;
+};
+
+[[noreturn]] void sink_failed(fz_context* ctx, FileSink* sink) {
+    sink->error = errno != 0 ? errno : EIO;
+    fz_throw(ctx, FZ_ERROR_GENERIC, "cannot write the file: %s", std::strerror(sink->error));
+}
+
+void sink_write(fz_context* ctx, void* state, const void* data, size_t n) {
+    auto* sink = static_cast<FileSink*>(state);
+    errno = 0;
+    if (std::fwrite(data, 1, n, sink->file) != n) sink_failed(ctx, sink);
+    sink->written += static_cast<int64_t>(n);
+}
+
+int64_t sink_tell(fz_context*, void* state) {
+    return static_cast<FileSink*>(state)->written;
+}
+
+void sink_close(fz_context* ctx, void* state) {
+    auto* sink = static_cast<FileSink*>(state);
+    errno = 0;
+    if (std::fflush(sink->file) != 0) sink_failed(ctx, sink);
+}
+
+void write_document(fz_context* ctx, pdf_document* doc, FileSink& sink, const pdf_write_options& options) {
+    guarded(ctx, [&] {
+        fz_output* out = fz_new_output(ctx, 1 << 16, &sink, sink_write, sink_close, nullptr);
+        out->tell = sink_tell;
+        fz_try(ctx) {
+            pdf_write_document(ctx, doc, out, &options);
+            fz_close_output(ctx, out);
+        }
+        fz_always(ctx) fz_drop_output(ctx, out);
+        fz_catch(ctx) fz_rethrow(ctx);
+    });
+}
+
+// A failure to save names the file being saved, never the temporary one.
+[[noreturn]] void fail_saving(const fs::path& path, std::error_code error, const std::string& original) {
+    throw_if_known(error, path, original);
+    throw fs::filesystem_error("cannot save the file", path, error);
+}
+
+void close_file(FileSink& sink, const fs::path& path) {
+    std::FILE* file = std::exchange(sink.file, nullptr);
+    errno = 0;
+    if (std::fclose(file) == 0) return;
+    const std::error_code error(errno != 0 ? errno : EIO, std::generic_category());
+    fail_saving(path, error, "cannot write the file: " + error.message());
+}
+
+void write_to_temporary(fz_context* ctx, pdf_document* doc, const fs::path& temporary, const fs::path& path,
+                        const pdf_write_options& options) {
+    FileSink sink;
+    errno = 0;
+    sink.file = platform::create_file(temporary);
+    if (!sink.file) {
+        const std::error_code error(errno != 0 ? errno : EIO, std::generic_category());
+        fail_saving(path, error, "cannot create the file: " + error.message());
+    }
+    try {
+        write_document(ctx, doc, sink, options);
+    } catch (...) {
+        std::fclose(sink.file);
+        if (sink.error != 0) {
+            const std::error_code error(sink.error, std::generic_category());
+            fail_saving(path, error, "cannot write the file: " + error.message());
+        }
+        throw;
+    }
+    close_file(sink, path);
 }
 
 }  // namespace
 
-void save_pdf(fz_context* ctx, pdf_document* doc, const std::filesystem::path& path,
-              const pdf_write_options& options) {
-    const std::filesystem::path temporary = temporary_sibling(path);
-    const std::string name = path_to_utf8(temporary);
+void save_pdf(fz_context* ctx, pdf_document* doc, const fs::path& path, const pdf_write_options& options) {
+    remove_abandoned_temporaries(path);
+    const fs::path temporary = temporary_sibling(path);
     try {
-        guarded(ctx, [&] { pdf_save_document(ctx, doc, name.c_str(), &options); });
-        std::filesystem::rename(temporary, path);
+        write_to_temporary(ctx, doc, temporary, path, options);
+        std::error_code ec;
+        fs::rename(temporary, path, ec);
+        if (ec) fail_saving(path, ec, "cannot replace the file: " + ec.message());
     } catch (...) {
         std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
+        fs::remove(temporary, ignored);
         throw;
     }
 }

@@ -68,7 +68,9 @@ int count_pages(fz_context* ctx, pdf_document* doc);
 
 // Writes the document to a temporary file beside `path` and renames it into place, so `path`
 // either keeps its old content or receives the complete new file. The temporary file is removed
-// on failure.
+// on failure, and ones that an earlier save stopped half-way left beside `path` go first.
+// Failures name `path`: a full disk, a folder that takes no files, a path too long or a file in
+// use as JobFailure, others as std::filesystem::filesystem_error or PdfError.
 void save_pdf(fz_context* ctx, pdf_document* doc, const std::filesystem::path& path,
               const pdf_write_options& options);
 

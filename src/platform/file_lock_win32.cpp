@@ -8,19 +8,13 @@
 #endif
 #include <windows.h>
 
+#include "platform/win32_text.h"
+
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace brenvik::platform {
-
-namespace {
-
-[[noreturn]] void throw_win32(const char* what, const fs::path& path, DWORD code) {
-    throw fs::filesystem_error(what, path, std::error_code(static_cast<int>(code), std::system_category()));
-}
-
-}  // namespace
 
 FileLock::FileLock(const fs::path& path) {
     // Sharing everything lets other processes open the file and wait on the lock instead of failing.

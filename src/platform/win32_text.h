@@ -3,8 +3,10 @@
 // Only Windows sources include this header.
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace brenvik::platform {
 
@@ -38,6 +40,12 @@ inline std::string system_message(DWORD code) {
         text.pop_back();
     if (text.empty()) return "Windows error " + std::to_string(code);
     return narrow(text);
+}
+
+// A failed file call as the standard library reports file failures, with the Windows error code.
+[[noreturn]] inline void throw_win32(const char* what, const std::filesystem::path& path, DWORD code) {
+    throw std::filesystem::filesystem_error(what, path,
+                                            std::error_code(static_cast<int>(code), std::system_category()));
 }
 
 }  // namespace brenvik::platform

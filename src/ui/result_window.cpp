@@ -13,6 +13,7 @@
 
 #include "app/app_info.h"
 #include "app/error_log.h"
+#include "app/failure_text.h"
 #include "app/old_sheets.h"
 #include "app/result_details.h"
 #include "app/settings.h"
@@ -136,9 +137,9 @@ private:
         buttons_[index]->Bind(wxEVT_BUTTON, [this, action](wxCommandEvent&) {
             try {
                 action();
-            } catch (const std::exception& e) {
+            } catch (const std::exception&) {
                 write_error_log(RESULT_ACTION_FAILED_TITLE, std::current_exception());
-                services_.dialogs.show_error(e.what());
+                services_.dialogs.show_error(failure_text(std::current_exception(), current_language()));
             }
         });
     }

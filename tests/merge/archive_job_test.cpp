@@ -402,36 +402,40 @@ struct RefusalCase {
     std::string title;
     std::string name;  // below the work folder
     enum Kind { missing, file, folder } kind;
-    std::string key;
+    FailureKind failure;
 };
 
 TEST_F(JobTest, RefusedPathsLeaveNothingBehind) {
     const std::vector<RefusalCase> cases = {
-        {"missing archive", "orders.zip", RefusalCase::missing, "zip_not_found"},
-        {"missing archive of another kind", "orders.rar", RefusalCase::missing, "zip_not_found"},
-        {"existing archive of another kind", "orders.rar", RefusalCase::file, "choose_zip"},
-        {"backup of an archive", "orders.zip.bak", RefusalCase::file, "choose_zip"},
-        {"no extension", "orders", RefusalCase::file, "choose_zip"},
-        {"folder without the extension", "orders", RefusalCase::folder, "choose_zip"},
+        {"missing archive", "orders.zip", RefusalCase::missing, FailureKind::archive_missing},
+        {"missing archive of another kind", "orders.rar", RefusalCase::missing, FailureKind::archive_missing},
+        {"name too long to exist", std::string(300, 'x') + ".zip", RefusalCase::missing,
+         FailureKind::archive_missing},
+        {"below a folder that loops", "loop/orders.zip", RefusalCase::missing, FailureKind::archive_unreadable},
+        {"existing archive of another kind", "orders.rar", RefusalCase::file, FailureKind::not_a_zip_name},
+        {"backup of an archive", "orders.zip.bak", RefusalCase::file, FailureKind::not_a_zip_name},
+        {"no extension", "orders", RefusalCase::file, FailureKind::not_a_zip_name},
+        {"folder without the extension", "orders", RefusalCase::folder, FailureKind::not_a_zip_name},
     };
-    for (const char* lang : {"ru", "kk"}) {
-        write_language(data_dir(), lang);
-        for (const auto& c : cases) {
-            fs::remove_all(work_);
-            fs::create_directories(work_);
-            fs::path path = work_ / c.name;
-            if (c.kind == RefusalCase::file) make_zip(path, waybills(1));
-            if (c.kind == RefusalCase::folder) fs::create_directory(path);
-            std::string expected =
-                c.key == "zip_not_found" ? t(c.key, lang, {{"path", path}}) : t(c.key, lang);
-            EXPECT_EQ(message_of(path, 4), expected) << c.title << " " << lang;
-            EXPECT_THAT(outputs(), ElementsAre()) << c.title;
-            EXPECT_FALSE(fs::exists(history_csv_path())) << c.title;
+    for (const auto& c : cases) {
+        fs::remove_all(work_);
+        fs::create_directories(work_);
+        // A link to itself cannot be looked up: the archive's folder cannot be read.
+        fs::create_symlink("loop", work_ / "loop");
+        fs::path path = work_ / c.name;
+        if (c.kind == RefusalCase::file) make_zip(path, waybills(1));
+        if (c.kind == RefusalCase::folder) fs::create_directory(path);
+        try {
+            process_zip(path, 4);
+            ADD_FAILURE() << c.title;
+        } catch (const JobFailure& e) {
+            EXPECT_EQ(e.kind(), c.failure) << c.title;
+            // The archive is named exactly as it was given.
+            EXPECT_THAT(e.files(), ElementsAre(path_to_utf8(path))) << c.title;
         }
+        EXPECT_THAT(names_in(work_, "_Brenvik"), ElementsAre()) << c.title;
+        EXPECT_FALSE(fs::exists(history_csv_path())) << c.title;
     }
-    // The message quotes the path exactly as it was given.
-    write_language(data_dir(), "ru");
-    EXPECT_EQ(message_of("no/such/orders.zip", 1), "ZIP-файл не найден:\nno/such/orders.zip");
 }
 
 TEST_F(JobTest, UnreadableArchivesFailWithTheReadersMessageAndLeaveNothing) {

@@ -1,7 +1,9 @@
 // A child process for the runner tests: prints its arguments as Windows hands them over, one per line
 // in brackets, in UTF-8; "--exit N" ends with status N, "--stderr TEXT" writes to the error output,
-// "--sleep" waits a minute. Copied as powershell.exe it instead writes its arguments, one per line, to
-// powershell-args.txt beside itself and ends with status 0.
+// "--sleep" waits a minute; "--hold FILE SHARE READY" opens FILE for reading and writing, sharing it as
+// the number SHARE says (FILE_SHARE_* bits), creates READY and keeps the file open for a minute. Copied as
+// powershell.exe it instead writes its arguments, one per line, to powershell-args.txt beside itself and ends
+// with status 0.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -48,6 +50,16 @@ int wmain() {
     std::wstring first = count > 1 ? args[1] : L"";
     if (first == L"--exit" && count > 2) return std::wcstol(args[2], nullptr, 10);
     if (first == L"--sleep") {
+        ::Sleep(60000);
+        return 0;
+    }
+    if (first == L"--hold" && count > 4) {
+        const DWORD share = static_cast<DWORD>(std::wcstoul(args[3], nullptr, 10));
+        HANDLE held =
+            ::CreateFileW(args[2], GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (held == INVALID_HANDLE_VALUE) return 3;
+        HANDLE ready = ::CreateFileW(args[4], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ::CloseHandle(ready);
         ::Sleep(60000);
         return 0;
     }

@@ -3,9 +3,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <thread>
 
 #include "app/settings.h"
 #include "platform/app_path.h"
+#include "platform/file_access.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/special_folders.h"
@@ -161,6 +165,128 @@ TEST(WindowsSystem, ExecutablePathAndProgramFolder) {
     EXPECT_EQ(exe.filename(), "platform_wine.exe");
     EXPECT_TRUE(fs::is_regular_file(exe));
     EXPECT_EQ(app_dir(), fs::canonical(exe).parent_path());
+}
+
+// A second process that holds a file open for reading and writing, sharing it as `share` says, for as
+// long as the object lives.
+class HeldFile {
+public:
+    HeldFile(const fs::path& file, DWORD share) {
+        const fs::path ready = file.parent_path() / "held.ready";
+        fs::remove(ready);
+        std::wstring command = L"\"" + args_helper().wstring() + L"\" --hold \"" + file.wstring() + L"\" " +
+                               std::to_wstring(share) + L" \"" + ready.wstring() + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                              nullptr, &startup, &process_)) {
+            return;
+        }
+        for (int i = 0; i < 200 && !fs::exists(ready); ++i) std::this_thread::sleep_for(50ms);
+        holding_ = fs::exists(ready);
+    }
+    ~HeldFile() {
+        if (!process_.hProcess) return;
+        ::TerminateProcess(process_.hProcess, 0);
+        ::WaitForSingleObject(process_.hProcess, 5000);
+        ::CloseHandle(process_.hThread);
+        ::CloseHandle(process_.hProcess);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool holding() const { return holding_; }
+
+private:
+    PROCESS_INFORMATION process_{};
+    bool holding_ = false;
+};
+
+void write_text(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class WindowsFiles : public testing::Test {
+protected:
+    fs::path folder_ = fs::temp_directory_path() / "brenvik файлы";
+    fs::path target_ = folder_ / "waybill_history.csv";
+    fs::path replacement_ = folder_ / "waybill_history.tmp";
+    void SetUp() override {
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        write_text(target_, "old");
+        write_text(replacement_, "new");
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+};
+
+// A spreadsheet program holds the history open in one of these ways. Reading works whenever the
+// holder shares reading. Replacing cannot work unless it shares deleting (and even then the system may
+// refuse a file that is open); a refusal comes after the time allowed, says the file is in use and
+// leaves both files as they were.
+TEST_F(WindowsFiles, AFileHeldByAnotherProgramIsReadWhereItsSharingAllowsAndReplacedOnlyWhenFree) {
+    const DWORD modes[] = {0,
+                           FILE_SHARE_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           FILE_SHARE_DELETE,
+                           FILE_SHARE_READ | FILE_SHARE_DELETE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE};
+    for (DWORD share : modes) {
+        SetUp();
+        HeldFile held(target_, share);
+        ASSERT_TRUE(held.holding()) << share;
+        const bool readable = (share & FILE_SHARE_READ) != 0;
+        try {
+            EXPECT_EQ(read_whole_file(target_), "old") << share;
+            EXPECT_TRUE(readable) << "read although not shared for reading: " << share;
+        } catch (const fs::filesystem_error& e) {
+            EXPECT_FALSE(readable) << share << ": " << e.what();
+            EXPECT_EQ(file_error_kind(e.code()), FileErrorKind::in_use) << share << ": " << e.what();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            replace_file(replacement_, target_, 300ms);
+            EXPECT_NE(share & FILE_SHARE_DELETE, 0u)
+                << "replaced although not shared for deleting: " << share;
+            EXPECT_FALSE(fs::exists(replacement_)) << share;
+        } catch (const fs::filesystem_error& e) {
+            const FileErrorKind kind = file_error_kind(e.code());
+            EXPECT_TRUE(kind == FileErrorKind::in_use || kind == FileErrorKind::access_denied)
+                << share << ": " << e.what();
+            // It was tried again for the time allowed before giving up.
+            EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms) << share;
+            EXPECT_TRUE(fs::exists(replacement_)) << share;
+            if (readable) {
+                EXPECT_EQ(read_whole_file(target_), "old") << share;
+            }
+        }
+    }
+}
+
+TEST_F(WindowsFiles, ReplacingWaitsForAProgramThatLetsTheFileGo) {
+    auto held = std::make_unique<HeldFile>(target_, 0);
+    ASSERT_TRUE(held->holding());
+    std::thread release([&held] {
+        std::this_thread::sleep_for(500ms);
+        held.reset();
+    });
+    EXPECT_NO_THROW(replace_file(replacement_, target_, 10s));
+    release.join();
+    EXPECT_EQ(read_whole_file(target_), "new");
+    EXPECT_FALSE(fs::exists(replacement_));
+}
+
+TEST(WindowsFileErrors, SystemCodesOfTheFileCallsHaveTheirKinds) {
+    const auto kind = [](DWORD code) {
+        return file_error_kind(std::error_code(static_cast<int>(code), std::system_category()));
+    };
+    EXPECT_EQ(kind(ERROR_SHARING_VIOLATION), FileErrorKind::in_use);
+    EXPECT_EQ(kind(ERROR_LOCK_VIOLATION), FileErrorKind::in_use);
+    EXPECT_EQ(kind(ERROR_DISK_FULL), FileErrorKind::disk_full);
+    EXPECT_EQ(kind(ERROR_HANDLE_DISK_FULL), FileErrorKind::disk_full);
+    EXPECT_EQ(kind(ERROR_FILENAME_EXCED_RANGE), FileErrorKind::name_too_long);
+    EXPECT_EQ(kind(ERROR_ACCESS_DENIED), FileErrorKind::access_denied);
+    EXPECT_EQ(kind(ERROR_WRITE_PROTECT), FileErrorKind::read_only);
+    EXPECT_EQ(kind(ERROR_INVALID_FUNCTION), FileErrorKind::other);
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "merge/job_failure.h"
+
+namespace brenvik {
+
+// A caught failure as the job's kinds see it: a JobFailure as it is; a file-system or system
+// error by its code, naming the file it names; std::bad_alloc as lack of memory; anything else
+// as unexpected. The original message is the failure's own.
+JobFailure as_job_failure(std::exception_ptr failure);
+
+// The words the error window shows for a caught failure, in `lang`: what happened, which file and
+// what to do. `archive` is the archive of the run, named when a failure about it names no file.
+// A failure without words of its own shows its original message: nothing is hidden.
+std::string failure_text(std::exception_ptr failure, std::string_view lang, std::string_view archive = {});
+
+}  // namespace brenvik

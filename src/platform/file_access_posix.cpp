@@ -1,0 +1,53 @@
+#include <cerrno>
+#include <fstream>
+#include <thread>
+
+#include "platform/file_access.h"
+
+namespace fs = std::filesystem;
+
+namespace brenvik::platform {
+
+namespace {
+
+std::error_code last_error() {
+    return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+}
+
+}  // namespace
+
+std::string read_whole_file(const fs::path& path) {
+    // A folder opens as a stream here, and reading it then fails without a useful error.
+    if (fs::is_directory(path)) {
+        throw fs::filesystem_error("cannot read the file", path,
+                                   std::make_error_code(std::errc::is_a_directory));
+    }
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw fs::filesystem_error("cannot open the file", path, last_error());
+    std::string data;
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        data.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) throw fs::filesystem_error("cannot read the file", path, last_error());
+    return data;
+}
+
+std::FILE* create_file(const fs::path& path) {
+    return std::fopen(path.c_str(), "wb");
+}
+
+void replace_file(const fs::path& from, const fs::path& to, std::chrono::milliseconds patience) {
+    const auto give_up = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        std::error_code ec;
+        fs::rename(from, to, ec);
+        if (!ec) return;
+        if (file_error_kind(ec) != FileErrorKind::in_use || std::chrono::steady_clock::now() >= give_up) {
+            throw fs::filesystem_error("cannot replace the file", from, to, ec);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+}  // namespace brenvik::platform

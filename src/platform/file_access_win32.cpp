@@ -1,0 +1,79 @@
+#include "platform/file_access.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "platform/win32_text.h"
+
+#include <cerrno>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace brenvik::platform {
+
+namespace {
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    ~Handle() { CloseHandle(handle_); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+}  // namespace
+
+std::string read_whole_file(const fs::path& path) {
+    HANDLE opened =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) throw_win32("cannot open the file", path, GetLastError());
+    Handle file(opened);
+    std::string data;
+    char buffer[1 << 16];
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) {
+            throw_win32("cannot read the file", path, GetLastError());
+        }
+        if (read == 0) return data;
+        data.append(buffer, read);
+    }
+}
+
+std::FILE* create_file(const fs::path& path) {
+    std::FILE* file = _wfopen(path.c_str(), L"wb");
+    // The C library reports a path beyond the system's length limit as a missing folder.
+    if (!file && path.native().size() >= MAX_PATH) errno = ENAMETOOLONG;
+    return file;
+}
+
+void replace_file(const fs::path& from, const fs::path& to, std::chrono::milliseconds patience) {
+    const auto give_up = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
+        const DWORD code = GetLastError();
+        // A target that another program holds open without sharing it for deletion is refused
+        // as "access denied" rather than as a sharing violation.
+        const FileErrorKind kind =
+            file_error_kind(std::error_code(static_cast<int>(code), std::system_category()));
+        const bool held = kind == FileErrorKind::in_use || kind == FileErrorKind::access_denied;
+        if (!held || std::chrono::steady_clock::now() >= give_up) {
+            throw fs::filesystem_error("cannot replace the file", from, to,
+                                       std::error_code(static_cast<int>(code), std::system_category()));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+}  // namespace brenvik::platform
