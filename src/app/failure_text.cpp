@@ -10,6 +10,7 @@
 #include "app/texts.h"
 #include "merge/archive_job.h"
 #include "merge/file_failure.h"
+#include "merge/merger.h"
 #include "platform/utf8_path.h"
 
 namespace fs = std::filesystem;
@@ -94,6 +95,9 @@ JobFailure as_job_failure(std::exception_ptr failure) {
         return from_system_error(e.code(), {}, e.what());
     } catch (const std::bad_alloc& e) {
         return JobFailure(FailureKind::out_of_memory, {}, e.what());
+    } catch (const PdfError& e) {
+        return JobFailure(e.out_of_memory() ? FailureKind::out_of_memory : FailureKind::unexpected, {},
+                          e.what());
     } catch (const std::exception& e) {
         return JobFailure(FailureKind::unexpected, {}, e.what());
     } catch (...) {

@@ -9,7 +9,8 @@
 namespace brenvik {
 
 // A caught failure as the job's kinds see it: a JobFailure as it is; a file-system or system
-// error by its code, naming the file it names; std::bad_alloc as lack of memory; anything else
+// error by its code, naming the file it names; std::bad_alloc and the PDF library's lack of memory
+// as lack of memory; anything else
 // as unexpected. The original message is the failure's own.
 JobFailure as_job_failure(std::exception_ptr failure);
 

@@ -16,6 +16,7 @@
 #include "app/texts.h"
 #include "merge/archive_job.h"
 #include "merge/history.h"
+#include "merge/merger.h"
 #include "platform/app_path.h"
 #include "platform/utf8_path.h"
 #include "support/fake_dialogs.h"
