@@ -4,6 +4,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <optional>
+#include <utility>
 
 #include "app/failure_text.h"
 #include "app/settings.h"
@@ -27,7 +29,11 @@ std::string pdf_library_problem() {
     return {};
 }
 
-int parse_layout(std::string_view text) {
+namespace {
+
+// The decimal integer in `text` (blanks around it, a sign before it), as its sign and digits; nothing
+// when the text is no such integer.
+std::optional<std::pair<bool, std::string_view>> read_integer(std::string_view text) {
     while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
     bool negative = false;
@@ -35,13 +41,32 @@ int parse_layout(std::string_view text) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front()))) return 1;
+    if (text.empty()) return std::nullopt;
+    for (const char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    }
+    return std::pair{negative, text};
+}
+
+}  // namespace
+
+int parse_layout(std::string_view text) {
+    const auto number = read_integer(text);
+    if (!number) return 1;
+    const auto [negative, digits] = *number;
     long long value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return 1;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     // Any integer that is no layout becomes layout 1 in the job; keep huge ones out of int's range there too.
-    if (value > 1'000'000) return 1;
+    if (ec != std::errc() || end != digits.data() + digits.size() || value > 1'000'000) return 1;
     return static_cast<int>(negative ? -value : value);
+}
+
+std::string layout_as_given(std::string_view text) {
+    const auto number = read_integer(text);
+    if (!number) return "1";
+    auto [negative, digits] = *number;
+    while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+    return (negative && digits != "0" ? "-" : "") + std::string(digits);
 }
 
 int run_program(const std::vector<std::string>& args, RunSteps& steps) {
@@ -61,16 +86,18 @@ int run_main(const std::vector<std::string>& args, RunSteps& steps) {
         return EXIT_OK;
     }
     const int nup = args.size() > 1 ? parse_layout(args[1]) : 1;
-    return merge_run(args[0], nup, steps) ? EXIT_OK : EXIT_FAILED;
+    return merge_run(args[0], nup, steps, args.size() > 1 ? layout_as_given(args[1]) : "1") ? EXIT_OK
+                                                                                            : EXIT_FAILED;
 }
 
-bool merge_run(const std::string& zip_argument, int nup, RunSteps& steps) {
+bool merge_run(const std::string& zip_argument, int nup, RunSteps& steps, const std::string& nup_as_given) {
     try {
         MergeResult result = steps.process_zip_with_wait(utf8_to_path(zip_argument), nup);
         steps.show_done(result);
         return true;
     } catch (...) {
-        const std::string extra = "ZIP: " + zip_argument + "\nNUP: " + std::to_string(nup);
+        const std::string extra =
+            "ZIP: " + zip_argument + "\nNUP: " + (nup_as_given.empty() ? std::to_string(nup) : nup_as_given);
         const std::string lang = current_language();
         steps.show_error_dialog(t("error_pdf_failed", lang),
                                 failure_text(std::current_exception(), lang, zip_argument),

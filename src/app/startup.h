@@ -44,6 +44,10 @@ std::string pdf_library_problem();
 // The layout argument: a decimal integer with optional blanks around it and a sign; 1 when it is none.
 int parse_layout(std::string_view text);
 
+// The layout argument as a failure report names it: the integer as written (without blanks, "+" and
+// leading zeros), also one too large to be merged as anything but layout 1; "1" when it is no integer.
+std::string layout_as_given(std::string_view text);
+
 // Chooses the run mode from the arguments (without the program name) and returns the exit status.
 int run_program(const std::vector<std::string>& args, RunSteps& steps);
 
@@ -54,7 +58,8 @@ int run_main(const std::vector<std::string>& args, RunSteps& steps);
 void run_interactive_start(RunSteps& steps);
 
 // The progress window around the job, then the result window. On failure the error window has been shown
-// and false is returned.
-bool merge_run(const std::string& zip_argument, int nup, RunSteps& steps);
+// and false is returned. The failure report names the layout as `nup_as_given`, or else as `nup`.
+bool merge_run(const std::string& zip_argument, int nup, RunSteps& steps,
+               const std::string& nup_as_given = {});
 
 }  // namespace brenvik

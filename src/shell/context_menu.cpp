@@ -9,6 +9,7 @@
 #include "merge/merger.h"
 #include "merge/unicode_text.h"
 #include "platform/app_path.h"
+#include "platform/shell_open.h"
 #include "platform/utf8_path.h"
 
 namespace brenvik {
@@ -141,7 +142,7 @@ int run_install_mode(Dialogs& dialogs, platform::Registry& registry) {
         if (dialogs.ask_yes_no(t("menu_installed", lang, {{"item", menu_item_text(lang)}}))) {
             // Only the copy right beside the running executable, as a freshly unpacked folder has it.
             std::filesystem::path beside = platform::executable_path().parent_path() / "Instruction.html";
-            if (file_exists(beside)) dialogs.open_path(std::filesystem::absolute(beside));
+            if (file_exists(beside)) dialogs.open_url(platform::file_url(std::filesystem::absolute(beside)));
         }
         return 0;
     } catch (const std::exception& e) {
@@ -170,7 +171,7 @@ void open_help(Dialogs& dialogs) {
     try {
         std::filesystem::path path = help_file();
         if (file_exists(path))
-            dialogs.open_path(std::filesystem::absolute(path));
+            dialogs.open_url(platform::file_url(std::filesystem::absolute(path)));
         else
             dialogs.open_url(telegram_url());
     } catch (const std::exception&) {

@@ -39,6 +39,8 @@ std::optional<int> simple_choice(wxWindow* root) {
     std::optional<int> chosen;
     auto* win = new wxDialog(root, wxID_ANY, wxString::FromUTF8(APP_TITLE.data(), APP_TITLE.size()),
                              wxDefaultPosition, wxDefaultSize, fixed_window_style());
+    // From the start: placing the window handles events, a close request among them.
+    win->Bind(wxEVT_CLOSE_WINDOW, [win](wxCloseEvent&) { win->Destroy(); });
     center_window(win, WIDTH, HEIGHT);
     const std::string lang = current_language();
 
@@ -50,7 +52,6 @@ std::optional<int> simple_choice(wxWindow* root) {
     win->SetSizer(column);
     win->Layout();
 
-    win->Bind(wxEVT_CLOSE_WINDOW, [win](wxCloseEvent&) { win->Destroy(); });
     win->Show();
     run_until_destroyed(win);
     return chosen;

@@ -4,9 +4,14 @@
 #include <wx/button.h>
 #include <wx/evtloop.h>
 #include <wx/fontenum.h>
+#include <wx/sizer.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 
+#include <algorithm>
+#include <chrono>
 #include <stdexcept>
+#include <vector>
 
 namespace brenvik {
 
@@ -25,6 +30,33 @@ const wxString& text_face() {
     return face;
 }
 
+// A change of size or place that the display never confirms must not hold the program up either.
+constexpr std::chrono::milliseconds PLACE_LIMIT(1000);
+
+// A window that never reaches the screen (one placed wholly off it) must not hold the program up.
+constexpr std::chrono::seconds PAINT_LIMIT(3);
+
+// Handles the pending events of drawing, sizing and placing windows, none of the user's input.
+void handle_drawing_events() {
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+        loop->YieldFor(wxEVT_CATEGORY_UI);
+        return;
+    }
+    wxGUIEventLoop temporary;
+    wxEventLoopActivator active(&temporary);
+    temporary.YieldFor(wxEVT_CATEGORY_UI);
+}
+
+// Handles drawing events until `done` holds or `limit` has passed.
+template <class Done>
+void handle_drawing_events_until(Done done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        handle_drawing_events();
+        if (!done()) wxMilliSleep(5);
+    }
+}
+
 }  // namespace
 
 wxFont ui_font(int points, bool bold) {
@@ -38,11 +70,29 @@ wxFont ui_font(int points, bool bold) {
     return wxFont(info);
 }
 
-void set_width_chars(wxButton* button, int chars) {
-    const int label = button->GetTextExtent(button->GetLabel()).x;
-    const int frame = button->GetBestSize().x - label;
-    button->SetMinSize(wxSize(chars * button->GetCharWidth() + frame, -1));
-    button->SetSize(button->GetMinSize().x, button->GetBestSize().y);
+namespace {
+
+// What a button adds around its label (frame and inner padding), measured on a fresh button of the same
+// font: a button that has been given a width reports that width as its best size, label and all.
+int button_frame(wxButton* button) {
+    auto* probe = new wxButton(button->GetParent(), wxID_ANY, "x", wxDefaultPosition, wxDefaultSize,
+                               button->GetWindowStyle());
+    probe->Hide();
+    probe->SetFont(button->GetFont());
+    const int frame = probe->GetBestSize().x - probe->GetTextExtent("x").x;
+    probe->Destroy();
+    return frame;
+}
+
+}  // namespace
+
+void set_width_chars(wxButton* button, int chars, const std::vector<wxString>& labels) {
+    int text = chars * button->GetCharWidth();
+    text = std::max(text, button->GetTextExtent(button->GetLabelText()).x);
+    for (const wxString& label : labels) text = std::max(text, button->GetTextExtent(label).x);
+    const int width = text + button_frame(button);
+    button->SetMinSize(wxSize(width, -1));
+    button->SetSize(width, button->GetBestSize().y);
 }
 
 namespace {
@@ -73,11 +123,57 @@ wxString wrap_text(const wxWindow* win, const wxString& text, int width) {
 }
 
 bool fit_to_content(wxTopLevelWindow* win) {
-    const wxSize before = win->GetSize();
+    const wxSize before = win->GetClientSize();
     win->SetSizeHints(wxDefaultSize, wxDefaultSize);
-    win->Fit();
+    const wxSize wanted = win->GetSizer() ? win->GetSizer()->ComputeFittingClientSize(win) : before;
+    hold_client_size(win, wanted);
+    return win->GetClientSize() != before;
+}
+
+// The inner size is what is held: a window manager adds its frame around it once the window is shown,
+// and a size held as a whole would lose the frame's width and height from the content.
+void hold_client_size(wxTopLevelWindow* win, wxSize size) {
+    win->SetSizeHints(wxDefaultSize, wxDefaultSize);
+    win->SetClientSize(size);
     win->SetSizeHints(win->GetSize(), win->GetSize());
-    return win->GetSize() != before;
+}
+
+void show_until_painted(wxTopLevelWindow* win) {
+    bool painted = false;
+    const auto note_paint = [&painted](wxPaintEvent& event) {
+        painted = true;
+        event.Skip();
+    };
+    win->Bind(wxEVT_PAINT, note_paint);
+    if (win->IsShown()) {
+        win->Refresh();
+    } else {
+        win->Show();
+    }
+    win->Update();
+    handle_drawing_events_until([&painted] { return painted; }, PAINT_LIMIT);
+    win->Unbind(wxEVT_PAINT, note_paint);
+    handle_drawing_events();
+}
+
+void wait_until_placed(wxTopLevelWindow* win) {
+    const wxSize size = win->GetClientSize();
+    const wxPoint place = win->GetPosition();
+    bool reported = false;
+    const auto note_size = [&reported](wxSizeEvent& event) {
+        reported = true;
+        event.Skip();
+    };
+    const auto note_move = [&reported](wxMoveEvent& event) {
+        reported = true;
+        event.Skip();
+    };
+    win->Bind(wxEVT_SIZE, note_size);
+    win->Bind(wxEVT_MOVE, note_move);
+    handle_drawing_events_until(
+        [&] { return reported && win->GetClientSize() == size && win->GetPosition() == place; }, PLACE_LIMIT);
+    win->Unbind(wxEVT_SIZE, note_size);
+    win->Unbind(wxEVT_MOVE, note_move);
 }
 
 wxString wx_text(std::string_view text) {
@@ -88,17 +184,42 @@ long fixed_window_style() {
     return wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
 }
 
-void run_until_destroyed(wxTopLevelWindow* win) {
+namespace {
+
+// One wait of run_until_destroyed. The waits nest (a window opened from a window that is itself
+// waited for), and only the innermost loop can be ended at once.
+struct Wait {
     wxGUIEventLoop loop;
     bool destroyed = false;
-    win->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+};
+
+std::vector<Wait*>& waits() {
+    static std::vector<Wait*> running;
+    return running;
+}
+
+}  // namespace
+
+void run_until_destroyed(wxTopLevelWindow* win) {
+    Wait wait;
+    win->Bind(wxEVT_DESTROY, [&wait, win](wxWindowDestroyEvent& event) {
         if (event.GetEventObject() == win) {
-            destroyed = true;
-            if (loop.IsRunning()) loop.Exit();
+            wait.destroyed = true;
+            // A loop that runs further in ends first; this one ends when control is back in it.
+            if (wait.loop.IsRunning()) wait.loop.Exit();
         }
         event.Skip();
     });
-    if (!destroyed) loop.Run();
+    if (wait.destroyed) return;
+    // A window closed while it was being placed waits in wxWidgets' list of windows to delete at the next
+    // idle time; make sure there is one.
+    wxWakeUpIdle();
+    waits().push_back(&wait);
+    wait.loop.Run();
+    waits().pop_back();
+    if (!waits().empty() && waits().back()->destroyed && waits().back()->loop.IsRunning()) {
+        waits().back()->loop.Exit();
+    }
 }
 
 GuiSession::GuiSession(int& argc, char** argv) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 // Building blocks shared by the program's windows.
 
 #include <wx/font.h>
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 class wxButton;
@@ -18,8 +20,9 @@ wxString wx_text(std::string_view text);
 // "Segoe UI" at the given size in points; where that family is not installed, the system's sans font.
 wxFont ui_font(int points, bool bold = false);
 
-// Makes a button exactly `chars` average characters of its font wide, plus its frame; a longer label is cut.
-void set_width_chars(wxButton* button, int chars);
+// Makes a button `chars` average characters of its font wide, plus its frame, and never narrower than its
+// label or any of `labels` (texts it is going to carry): a label is never cut.
+void set_width_chars(wxButton* button, int chars, const std::vector<wxString>& labels = {});
 
 // Breaks text into lines no wider than `width` pixels in the window's font: at spaces where it can,
 // inside a word that is wider than the line on its own.
@@ -27,6 +30,19 @@ wxString wrap_text(const wxWindow* win, const wxString& text, int width);
 
 // Sizes a window to what its content asks for and keeps it at that size; true when the size changed.
 bool fit_to_content(wxTopLevelWindow* win);
+
+// Gives a window this inner size and keeps it there.
+void hold_client_size(wxTopLevelWindow* win, wxSize size);
+
+// Shows a window (or draws a shown one again) and handles the events of drawing until it has been painted
+// on the screen, or a few seconds have passed. Under a window manager a window reaches the screen only
+// once the manager has framed and mapped it, some time after it was shown; the user's input waits.
+void show_until_painted(wxTopLevelWindow* win);
+
+// After a shown window was given a new size or place: handles the events of drawing and placing until
+// the display reports it there, or a moment has passed. A window manager applies such a change some time
+// after it was asked, and may report the old size and place once more first.
+void wait_until_placed(wxTopLevelWindow* win);
 
 // Window style of every window: a title bar with a close box, no resizing.
 long fixed_window_style();

@@ -34,8 +34,9 @@ std::string language_or_russian() {
     }
 }
 
-std::string message_text(std::string_view text, const std::filesystem::path& log, const std::string& lang) {
-    return std::string(text) + "\n\n" + t("error_log_saved", lang) + "\n" + path_to_utf8(log) + "\n\n" +
+// What follows the failure's own message: where the log lies and where to send it.
+std::string log_lines(const std::filesystem::path& log, const std::string& lang) {
+    return "\n\n" + t("error_log_saved", lang) + "\n" + path_to_utf8(log) + "\n\n" +
            t("error_send_log", lang, {{"url", telegram_url()}});
 }
 
@@ -53,12 +54,30 @@ void stack(wxSizer* column, wxWindow* element, int above, int below, int sides =
     column->AddSpacer(below);
 }
 
-// A very long message would push the buttons out of the fixed window; the message gives way instead.
-void keep_buttons_visible(wxDialog* win, wxSizer* column, wxStaticText* message) {
-    const int overflow = column->GetMinSize().y - win->GetClientSize().y;
-    if (overflow <= 0) return;
-    const wxSize best = message->GetBestSize();
-    message->SetMinSize(wxSize(best.x, std::max(0, best.y - overflow)));
+// The first `count` lines, the last one ending in an ellipsis that still fits the wrap width.
+wxString shortened(const wxStaticText* message, const wxArrayString& lines, std::size_t count) {
+    wxString text;
+    for (std::size_t i = 0; i + 1 < count; ++i) text += lines[i] + "\n";
+    wxString last = lines[count - 1];
+    const wxString ellipsis = wxString::FromUTF8("…");
+    while (!last.empty() && message->GetTextExtent(last + ellipsis).x > WRAP) last.RemoveLast();
+    return text + last + ellipsis;
+}
+
+// A very long message would push the buttons out of the fixed window. Whole lines at the end of the
+// failure's message give way, never the lines after it that say where the log lies and where to send it.
+void fit_message(wxDialog* win, wxSizer* column, wxStaticText* message, const wxString& failure,
+                 const wxString& rest) {
+    const wxArrayString lines = wxSplit(wrap_text(message, failure, WRAP), '\n', '\0');
+    const wxString tail = wrap_text(message, rest, WRAP);
+    wxString shown = lines.empty() ? tail : wrap_text(message, failure, WRAP) + tail;
+    for (std::size_t count = lines.size();; --count) {
+        message->SetLabelText(shown);
+        message->SetMinSize(wxDefaultSize);
+        message->SetMinSize(message->GetBestSize());
+        if (count <= 1 || column->GetMinSize().y <= win->GetClientSize().y) return;
+        shown = shortened(message, lines, count - 1) + tail;
+    }
 }
 
 }  // namespace
@@ -67,6 +86,8 @@ void show_error_window(std::string_view title, std::string_view text, const std:
                        Dialogs& desktop) {
     auto* win = new wxDialog(nullptr, wxID_ANY, wx_text(APP_TITLE), wxDefaultPosition, wxDefaultSize,
                              fixed_window_style() | wxDIALOG_NO_PARENT);
+    // From the start: placing the window handles events, a close request among them.
+    win->Bind(wxEVT_CLOSE_WINDOW, [win](wxCloseEvent&) { win->Destroy(); });
     center_window(win, WIDTH, HEIGHT);
     const std::string lang = language_or_russian();
 
@@ -78,8 +99,6 @@ void show_error_window(std::string_view title, std::string_view text, const std:
     auto* message = new wxStaticText(win, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                      wxALIGN_LEFT | wxST_NO_AUTORESIZE);
     message->SetFont(ui_font(9));
-    message->SetLabelText(wrap_text(message, wx_text(message_text(text, log, lang)), WRAP));
-    message->SetMinSize(message->GetBestSize());
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     wxButton* open_folder = add_button(win, row, wx_text(t("error_open_log_folder", lang)), 24);
@@ -92,12 +111,11 @@ void show_error_window(std::string_view title, std::string_view text, const std:
     column->Add(row, 0, wxALIGN_CENTER_HORIZONTAL);
     column->AddSpacer(10);
     win->SetSizer(column);
-    keep_buttons_visible(win, column, message);
+    fit_message(win, column, message, wx_text(text), wx_text(log_lines(log, lang)));
 
     const std::filesystem::path folder = log.parent_path();
     open_folder->Bind(wxEVT_BUTTON, [&desktop, folder](wxCommandEvent&) { desktop.open_path(folder); });
     ok->Bind(wxEVT_BUTTON, [win](wxCommandEvent&) { win->Destroy(); });
-    win->Bind(wxEVT_CLOSE_WINDOW, [win](wxCloseEvent&) { win->Destroy(); });
     ok->SetFocus();
     win->Layout();
     win->Show();

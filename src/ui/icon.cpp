@@ -11,6 +11,7 @@
 
 #include "platform/app_path.h"
 #include "platform/utf8_path.h"
+#include "ui/controls.h"
 
 namespace brenvik {
 namespace fs = std::filesystem;
@@ -34,15 +35,15 @@ wxSize present_size(wxTopLevelWindow* win) {
     return win->GetClientSize();
 }
 
-void fix_client_size(wxTopLevelWindow* win, wxSize size) {
-    win->SetSizeHints(wxDefaultSize, wxDefaultSize);
-    win->SetClientSize(size);
-    win->SetSizeHints(win->GetSize(), win->GetSize());
-}
-
 // wxWidgets reads -1 as "keep the old coordinate" unless told otherwise.
 void move_to(wxTopLevelWindow* win, Position p) {
     win->SetSize(p.x, p.y, wxDefaultCoord, wxDefaultCoord, wxSIZE_USE_EXISTING | wxSIZE_ALLOW_MINUS_ONE);
+}
+
+void place_by_half_rule(wxTopLevelWindow* win, wxSize size) {
+    const wxSize screen = screen_size(win);
+    hold_client_size(win, size);
+    move_to(win, half_rule_position(screen.x, screen.y, size.x, size.y));
 }
 
 void ensure_icon_handlers() {
@@ -72,14 +73,23 @@ Position third_rule_position(int screen_width, int screen_height, int width, int
 void center_window(wxTopLevelWindow* win, std::optional<int> width, std::optional<int> height) {
     set_icon(win);
     try {
-        // Put the window on the screen first: only then do all toolkits know the exact size of its
-        // content (GTK measures text a little differently before).
-        if (!win->IsShown()) win->Show();
         win->Layout();
-        const wxSize size = (width && height) ? wxSize(*width, *height) : present_size(win);
-        const wxSize screen = screen_size(win);
-        fix_client_size(win, size);
-        move_to(win, half_rule_position(screen.x, screen.y, size.x, size.y));
+        const bool given = width && height;
+        const bool first = !has_fixed_size(win);
+        place_by_half_rule(win, given ? wxSize(*width, *height) : present_size(win));
+        // Size and place are set before the window is first shown: a window manager places a window
+        // when it maps it and may not follow a move that comes while it does so.
+        show_until_painted(win);
+        wxSize wanted = given ? wxSize(*width, *height) : win->GetClientSize();
+        if (!given && first && win->GetSizer()) {
+            // GTK measures text exactly only once the window is on the screen.
+            win->SetSizeHints(wxDefaultSize, wxDefaultSize);
+            wanted = win->GetSizer()->ComputeFittingClientSize(win);
+        }
+        // A window first shown larger than the screen, or with text measured anew, is sized again.
+        const wxSize shown = win->GetClientSize();
+        place_by_half_rule(win, wanted);
+        if (wanted != shown) wait_until_placed(win);
     } catch (...) {
         // Placement is cosmetic; a window in the wrong place is better than no window.
     }

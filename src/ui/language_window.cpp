@@ -54,10 +54,14 @@ std::optional<std::string> choose_language_window(wxWindow* parent) {
     wxDialog* win = new_language_window(parent);
     fill(win, chosen);
     win->Bind(wxEVT_CLOSE_WINDOW, [win](wxCloseEvent&) { win->Destroy(); });
+    // Placed before it is shown, where a window manager takes the place from; placed again only once it
+    // is on the screen, since some toolkits know the exact size of their controls only then.
     _center(win);
-    win->Show();
-    // Some toolkits know the exact size of their controls only once they are on the screen.
-    if (fit_to_content(win)) _center(win);
+    show_until_painted(win);
+    if (fit_to_content(win)) {
+        _center(win);
+        wait_until_placed(win);
+    }
     run_until_destroyed(win);
     return chosen;
 }

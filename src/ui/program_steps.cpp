@@ -13,6 +13,30 @@
 
 namespace brenvik {
 
+namespace {
+
+// The message boxes of the install and remove modes belong to an invisible main window of their own,
+// like the windows of every other step; it goes when the mode ends.
+int with_invisible_owner(int (*mode)(Dialogs&, platform::Registry&)) {
+    auto* root = new wxFrame(nullptr, wxID_ANY, wxString());
+    int status = 1;
+    try {
+        WxDialogs dialogs(root);
+        status = mode(dialogs, platform::system_registry());
+    } catch (...) {
+        root->Destroy();
+        throw;
+    }
+    try {
+        root->Destroy();
+        wxTheApp->ProcessIdle();
+    } catch (...) {
+    }
+    return status;
+}
+
+}  // namespace
+
 ProgramSteps::ProgramSteps() = default;
 
 ProgramSteps::~ProgramSteps() {
@@ -20,11 +44,11 @@ ProgramSteps::~ProgramSteps() {
 }
 
 int ProgramSteps::install_mode() {
-    return run_install_mode(standalone_dialogs_);
+    return with_invisible_owner(run_install_mode);
 }
 
 int ProgramSteps::uninstall_mode() {
-    return run_uninstall_mode(standalone_dialogs_);
+    return with_invisible_owner(run_uninstall_mode);
 }
 
 void ProgramSteps::first_run_language_prompt() {

@@ -35,7 +35,6 @@ private:
 
     wxFrame* picker_root_ = nullptr;
     std::unique_ptr<WxDialogs> picker_dialogs_;
-    WxDialogs standalone_dialogs_;
 };
 
 }  // namespace brenvik

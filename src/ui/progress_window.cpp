@@ -33,23 +33,23 @@ wxDialog* build_window(wxFrame* root) {
     const std::string lang = current_language();
     auto* win = new wxDialog(root, wxID_ANY, wxString::FromUTF8(t("merging_title", lang)), wxDefaultPosition,
                              wxDefaultSize, fixed_window_style());
+    // A close request while the job runs cannot be handled anyway; when events flow again the window goes.
+    win->Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) { event.Veto(); });
     // The size is fixed before the texts go in, so it never depends on them.
     center_window(win, WIDTH, HEIGHT);
     auto* column = new wxBoxSizer(wxVERTICAL);
     add_label(win, column, t("merging_title", lang), ui_font(13, true), 22, 8);
     add_label(win, column, t("merging_hint", lang), ui_font(10), 0, 18);
     win->SetSizer(column);
-    // A close request while the job runs cannot be handled anyway; when events flow again the window goes.
-    win->Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) { event.Veto(); });
     return win;
 }
 
-// The job blocks this thread, so the window gets exactly one chance to appear before it starts.
+// The job blocks this thread, so the window gets exactly one chance to appear before it starts: it is
+// drawn with its texts before the job begins, also where a window manager maps it some time after it
+// was shown.
 void draw_once(wxDialog* win) {
     win->Layout();
-    win->Show();
-    win->Update();
-    wxTheApp->Yield(true);
+    show_until_painted(win);
 }
 
 void destroy_quietly(wxFrame* root, wxDialog* win) {

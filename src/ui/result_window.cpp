@@ -10,6 +10,8 @@
 
 #include <array>
 #include <exception>
+#include <string_view>
+#include <vector>
 
 #include "app/app_info.h"
 #include "app/error_log.h"
@@ -69,7 +71,7 @@ public:
             root_->Destroy();
             throw;
         }
-        win_->Show();
+        if (!closed_) win_->Show();
         run_until_destroyed(win_);
         try {
             root_->Destroy();
@@ -81,6 +83,8 @@ private:
     void build() {
         win_ = new wxDialog(root_, wxID_ANY, wx_text(APP_TITLE), wxDefaultPosition, wxDefaultSize,
                             fixed_window_style());
+        // From the start: placing the window handles events, a close request among them.
+        win_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { close(); });
         const std::string lang = current_language();
         auto* column = new wxBoxSizer(wxVERTICAL);
         title_label_ = add_label(column, ui_font(16, true), wxALIGN_CENTRE_HORIZONTAL, 20, 8, true);
@@ -95,7 +99,6 @@ private:
         column->AddSpacer(18);
         win_->SetSizer(column);
         apply_language(lang);
-        win_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { close(); });
     }
 
     wxStaticText* add_label(wxSizer* column, const wxFont& font, long align, int above, int below,
@@ -113,6 +116,11 @@ private:
         for (std::size_t i = 0; i < BUTTONS.size(); ++i) {
             auto* button =
                 new wxButton(win_, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+            // Wide enough for its text in every language, so that a change of language moves nothing.
+            std::vector<wxString> texts;
+            for (const std::string_view code : LANGUAGES)
+                texts.push_back(wx_text(t(BUTTONS[i].key, std::string(code))));
+            set_width_chars(button, BUTTONS[i].chars, texts);
             auto* cell = new wxBoxSizer(wxHORIZONTAL);
             cell->Add(button, 0, wxTOP | wxBOTTOM, 4);
             grid->Add(cell, wxGBPosition(BUTTONS[i].row, BUTTONS[i].column), wxGBSpan(1, 2), wxLEFT | wxRIGHT,
@@ -157,12 +165,12 @@ private:
     }
 
     void change_language() {
-        choosing_language_ = true;
+        ++open_language_windows_;
         const std::optional<std::string> chosen = services_.choose_language(win_);
-        choosing_language_ = false;
+        --open_language_windows_;
         if (closed_) {
-            // Closed while the language window was open: finish closing now that its loop is over.
-            win_->Destroy();
+            // Closed while language windows were open: finish closing once the last one's loop is over.
+            if (open_language_windows_ == 0) win_->Destroy();
             return;
         }
         if (!chosen) return;
@@ -183,7 +191,6 @@ private:
         set_text(tg_label_, t("telegram_line", lang, {{"url", telegram_url()}}), LINK_WRAP);
         for (std::size_t i = 0; i < BUTTONS.size(); ++i) {
             buttons_[i]->SetLabel(wx_text(t(BUTTONS[i].key, lang)));
-            set_width_chars(buttons_[i], BUTTONS[i].chars);
         }
         // The first call fixes the size the content asks for; later calls keep it and only centre again.
         win_->Layout();
@@ -191,18 +198,21 @@ private:
         win_->Layout();
     }
 
+    // Texts go in as they are, an "&" in a path or an address being no keyboard mnemonic, and a path
+    // without blanks still breaks at the wrap width.
     static void set_text(wxStaticText* label, const std::string& text, int wrap) {
-        label->SetLabel(wx_text(text));
-        if (wrap > 0) label->Wrap(wrap);
+        const wxString plain = wx_text(text);
+        label->SetLabelText(wrap > 0 ? wrap_text(label, plain, wrap) : plain);
     }
 
-    // While the language window runs its own event loop inside change_language, only that window goes
-    // here: it then counts as closed without a choice, and change_language closes this one after it.
-    // Destroying this window first would end its event loop from inside the inner one.
+    // While language windows run their own event loops inside change_language, only they go here: they
+    // then count as closed without a choice, and the outermost change_language closes this window after
+    // them. Destroying this window first would destroy them a second time and end its own event loop
+    // from inside theirs. The result window allows more than one language window at a time.
     void close() {
         if (closed_) return;
         closed_ = true;
-        if (!choosing_language_) {
+        if (open_language_windows_ == 0) {
             win_->Destroy();
             return;
         }
@@ -221,7 +231,7 @@ private:
     wxStaticText* tg_label_ = nullptr;
     std::array<wxButton*, BUTTONS.size()> buttons_{};
     bool closed_ = false;
-    bool choosing_language_ = false;
+    int open_language_windows_ = 0;
 };
 
 }  // namespace

@@ -4,8 +4,12 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
+#ifdef __WXMSW__
+#include <wx/msw/wrapwin.h>
+#endif
 
 #include "app/app_info.h"
+#include "platform/shell_open.h"
 #include "platform/utf8_path.h"
 #include "ui/controls.h"
 
@@ -13,7 +17,24 @@ namespace brenvik {
 
 namespace {
 
+#ifdef __WXMSW__
+// wxWidgets gives a modal box no owner when the window meant to own it is hidden. The system's own
+// message box takes one, so the invisible main window of a step owns its boxes as it owns its windows.
+int owned_box(std::string_view text, long style, wxWindow* owner) {
+    UINT flags = (style & wxYES_NO) ? MB_YESNO : MB_OK;
+    if (style & wxICON_QUESTION) flags |= MB_ICONQUESTION;
+    if (style & wxICON_INFORMATION) flags |= MB_ICONINFORMATION;
+    if (style & wxICON_ERROR) flags |= MB_ICONERROR;
+    const int answer = ::MessageBoxW(static_cast<HWND>(owner->GetHWND()), wx_text(text).wc_str(),
+                                     wx_text(APP_TITLE).wc_str(), flags);
+    return answer == IDYES ? wxYES : answer == IDNO ? wxNO : wxOK;
+}
+#endif
+
 int message_box(std::string_view text, long style, wxWindow* owner) {
+#ifdef __WXMSW__
+    if (owner && !owner->IsShown()) return owned_box(text, style, owner);
+#endif
     return wxMessageBox(wx_text(text), wx_text(APP_TITLE), style, owner);
 }
 
@@ -48,9 +69,9 @@ bool WxDialogs::open_path(const std::filesystem::path& path) {
     return wxLaunchDefaultApplication(wxString::FromUTF8(path_to_utf8(path)));
 }
 
+// Web addresses, and the file:// addresses of local pages, go to the default web browser.
 bool WxDialogs::open_url(std::string_view url) {
-    wxLogNull quiet;
-    return wxLaunchDefaultBrowser(wx_text(url));
+    return platform::shell_open_url(url);
 }
 
 }  // namespace brenvik

@@ -128,6 +128,24 @@ TEST_F(Startup, UnsupportedLayoutIsPassedOnAndShownAsParsed) {
     EXPECT_EQ(steps.errors.at(0).extra, "ZIP: a.zip\nNUP: 2");
 }
 
+TEST_F(Startup, ALayoutTooLargeForAnyLayoutIsMergedAsOneAndReportedAsGiven) {
+    steps.job_fails = true;
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"1000001", "1000001"},
+        {" +99999999999999999999 ", "99999999999999999999"},
+        {"-7000000", "-7000000"},
+        {"007", "7"},
+        {"x", "1"}};
+    for (const auto& [argument, shown] : cases) {
+        steps.errors.clear();
+        steps.jobs.clear();
+        EXPECT_EQ(run_program({"a.zip", argument}, steps), 1);
+        ASSERT_EQ(steps.jobs.size(), 1u);
+        EXPECT_EQ(steps.jobs[0].second, argument == "007" ? 7 : 1) << argument;
+        EXPECT_EQ(steps.errors.at(0).extra, "ZIP: a.zip\nNUP: " + shown) << argument;
+    }
+}
+
 TEST_F(Startup, HelpSwitchIsJustAnArchiveName) {
     EXPECT_EQ(run_program({"--help"}, steps), 1);
     EXPECT_EQ(steps.jobs.at(0), (std::pair<std::string, int>{"--help", 1}));

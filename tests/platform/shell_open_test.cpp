@@ -56,3 +56,11 @@ TEST_F(ShellOpen, ReportsFalseWhenNoOpenerCanBeStarted) {
 }
 
 }  // namespace
+
+TEST(FileUrl, AbsolutePathsBecomeFileAddressesWithTheirBytesEscaped) {
+    EXPECT_EQ(platform::file_url("/tmp/help/Instruction.html"), "file:///tmp/help/Instruction.html");
+    EXPECT_EQ(
+        platform::file_url(utf8_to_path("/home/Айгерим/Мои накладные/a&b#1%.html")),
+        "file:///home/%D0%90%D0%B9%D0%B3%D0%B5%D1%80%D0%B8%D0%BC/"
+        "%D0%9C%D0%BE%D0%B8%20%D0%BD%D0%B0%D0%BA%D0%BB%D0%B0%D0%B4%D0%BD%D1%8B%D0%B5/a%26b%231%25.html");
+}

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 extern char** environ;
@@ -75,7 +76,15 @@ inline std::string shell_output(const std::string& command) {
     return out;
 }
 
-// Xvfb on a free display number; DISPLAY points at it for this process and its children.
+// Whether a window manager has taken over the display: it names itself on the root window.
+inline bool window_manager_running() {
+    return shell_output("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
+           std::string::npos;
+}
+
+// Xvfb on a free display number; DISPLAY points at it for this process and its children. When
+// BRENVIK_TEST_WINDOW_MANAGER names a window manager (openbox), it runs on the display too, as on a
+// seller's desktop.
 class PrivateDisplay {
 public:
     PrivateDisplay() {
@@ -90,13 +99,27 @@ public:
         close(fds[0]);
         if (number.empty()) throw std::runtime_error("Xvfb did not start");
         setenv("DISPLAY", (":" + number).c_str(), 1);
+        const char* manager = std::getenv("BRENVIK_TEST_WINDOW_MANAGER");
+        if (manager && *manager) start_window_manager(manager);
     }
-    ~PrivateDisplay() { stop_process(pid_); }
+    ~PrivateDisplay() {
+        stop_process(manager_pid_);
+        stop_process(pid_);
+    }
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
 private:
+    void start_window_manager(const std::string& manager) {
+        manager_pid_ = spawn_process({manager});
+        for (int i = 0; i < 500 && !window_manager_running(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!window_manager_running()) throw std::runtime_error(manager + " did not take over the display");
+    }
+
     pid_t pid_ = 0;
+    pid_t manager_pid_ = 0;
 };
 
 struct WindowInfo {
@@ -105,30 +128,66 @@ struct WindowInfo {
     int y = 0;
     int width = 0;
     int height = 0;
+    int inner_x = 0;  // the top-left corner of the inside, on the screen
+    int inner_y = 0;
 };
 
+// The window that holds `id` directly below the root: the window manager's frame around it, or the
+// window itself on a display without one.
+inline unsigned long outermost_window(unsigned long id) {
+    for (int depth = 0; depth < 10; ++depth) {
+        const std::string tree = shell_output("xwininfo -children -id " + std::to_string(id));
+        const std::size_t root = tree.find("Root window id: ");
+        const std::size_t parent = tree.find("Parent window id: ");
+        if (root == std::string::npos || parent == std::string::npos) break;
+        const unsigned long root_id = std::stoul(tree.substr(root + 16), nullptr, 16);
+        const unsigned long parent_id = std::stoul(tree.substr(parent + 18), nullptr, 16);
+        if (parent_id == root_id || parent_id == 0) break;
+        id = parent_id;
+    }
+    return id;
+}
+
+inline std::pair<int, int> absolute_corner(unsigned long id) {
+    const std::string text = shell_output("xwininfo -id " + std::to_string(id));
+    int x = 0;
+    int y = 0;
+    const std::size_t at_x = text.find("Absolute upper-left X:");
+    const std::size_t at_y = text.find("Absolute upper-left Y:");
+    if (at_x != std::string::npos) std::sscanf(text.c_str() + at_x, "Absolute upper-left X: %d", &x);
+    if (at_y != std::string::npos) std::sscanf(text.c_str() + at_y, "Absolute upper-left Y: %d", &y);
+    return {x, y};
+}
+
+// The window's inner size, and its place as the placement rules mean it: the top-left corner of the
+// whole window on the screen, the window manager's frame included.
 inline WindowInfo window_info(unsigned long id) {
     WindowInfo info;
     info.id = id;
-    const std::string text = shell_output("xdotool getwindowgeometry " + std::to_string(id));
-    std::sscanf(text.c_str() + text.find("Position:"), "Position: %d,%d", &info.x, &info.y);
-    std::sscanf(text.c_str() + text.find("Geometry:"), "Geometry: %dx%d", &info.width, &info.height);
+    const std::string text = shell_output("xwininfo -id " + std::to_string(id));
+    std::sscanf(text.c_str() + text.find("Width:"), "Width: %d", &info.width);
+    std::sscanf(text.c_str() + text.find("Height:"), "Height: %d", &info.height);
+    std::tie(info.x, info.y) = absolute_corner(outermost_window(id));
+    std::tie(info.inner_x, info.inner_y) = absolute_corner(id);
     return info;
+}
+
+inline bool is_viewable(unsigned long id) {
+    return shell_output("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
 }
 
 // The shown top-level windows whose whole title is `title`. xwininfo reads titles in any script, which
 // xdotool's search does not.
 inline std::vector<unsigned long> windows_titled(const std::string& title) {
-    std::istringstream tree(shell_output("xwininfo -root -children"));
+    // Below the root, or inside a window manager's frame.
+    std::istringstream tree(shell_output("xwininfo -root -tree"));
     const std::string quoted = "\"" + title + "\":";
     std::vector<unsigned long> found;
     for (std::string line; std::getline(tree, line);) {
         const std::size_t start = line.find("0x");
         if (start == std::string::npos || line.find(quoted) == std::string::npos) continue;
         const unsigned long id = std::stoul(line.substr(start), nullptr, 16);
-        if (shell_output("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos) {
-            found.push_back(id);
-        }
+        if (is_viewable(id)) found.push_back(id);
     }
     return found;
 }
@@ -148,6 +207,27 @@ inline std::optional<WindowInfo> wait_for_window(pid_t pid, const std::string& t
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return std::nullopt;
+}
+
+// The grey levels (0 black to 255 white) of a rectangle of the screen as it is shown, row after row;
+// empty when the screen could not be read.
+inline std::vector<unsigned char> screen_grey(int x, int y, int width, int height) {
+    char name[] = "/tmp/brenvik-screen-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return {};
+    close(fd);
+    const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) +
+                             "+" + std::to_string(y);
+    shell_output("import -window root -crop " + crop + " +repage -colorspace gray -depth 8 gray:" + name);
+    std::vector<unsigned char> pixels;
+    if (FILE* file = std::fopen(name, "rb")) {
+        for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+            pixels.push_back(static_cast<unsigned char>(c));
+        std::fclose(file);
+    }
+    std::remove(name);
+    if (pixels.size() != static_cast<std::size_t>(width) * height) return {};
+    return pixels;
 }
 
 inline std::pair<int, int> screen_size() {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/settings.h"
@@ -103,6 +104,26 @@ void expect_centred(const WindowInfo& win) {
     EXPECT_EQ(win.y, std::max(0, (screen_height - win.height) / 2));
 }
 
+// The window as the screen shows it while the job runs: the light background of a drawn window, and
+// dark text in both bands where its two texts stand (the title and the two lines of the hint below).
+void expect_texts_painted(const WindowInfo& win) {
+    const std::vector<unsigned char> grey =
+        testutil::screen_grey(win.inner_x, win.inner_y, win.width, win.height);
+    ASSERT_FALSE(grey.empty()) << "the screen could not be read";
+    const auto count = [&](int top, int bottom, auto test) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = 0; x < win.width; ++x) n += test(grey[static_cast<std::size_t>(y) * win.width + x]);
+        }
+        return n;
+    };
+    const auto light = [](unsigned char g) { return g > 200; };
+    const auto dark = [](unsigned char g) { return g < 110; };
+    EXPECT_GT(count(0, win.height, light), win.width * win.height / 2) << "the window is not drawn";
+    EXPECT_GT(count(15, 50, dark), 100) << "no title text";
+    EXPECT_GT(count(50, win.height, dark), 200) << "no hint text";
+}
+
 TEST_F(ProgramRun, ArchiveFromTheCommandLineShowsProgressThenResultAndEndsWithZero) {
     for (const std::string lang : {"ru", "kk"}) {
         SCOPED_TRACE(lang);
@@ -122,6 +143,7 @@ TEST_F(ProgramRun, ArchiveFromTheCommandLineShowsProgressThenResultAndEndsWithZe
             EXPECT_EQ(progress->width, 420);
             EXPECT_EQ(progress->height, 150);
             expect_centred(*progress);
+            expect_texts_painted(*progress);
             EXPECT_TRUE(pdf_files().empty());
         }
         const std::optional<WindowInfo> result = wait_for("Brenvik");
@@ -190,7 +212,7 @@ TEST_F(ProgramRun, WithoutArgumentsTheChosenArchiveAndLayoutAreMerged) {
 
     // The buttons 1, 4, 6, 9 stand one under the other below the question, 34 pixels apart with the
     // fonts of the test machine; the third one's middle is 126 pixels below the window's top.
-    testutil::click_at(choice->x + choice->width / 2, choice->y + 126);
+    testutil::click_at(choice->inner_x + choice->width / 2, choice->inner_y + 126);
 
     const std::optional<WindowInfo> result = testutil::wait_for_window(pid, "Brenvik");
     ASSERT_TRUE(result) << "no result window";
@@ -207,6 +229,23 @@ TEST_F(ProgramRun, ClosingTheLayoutChoiceWritesNothingAndEndsWithZero) {
     EXPECT_EQ(close_and_wait(*choice), 0);
     EXPECT_TRUE(pdf_files().empty());
     EXPECT_FALSE(fs::exists(app / "waybill_history.csv"));
+}
+
+// The first start closes the language window by its close box, which saves the system's language; the
+// result window of the merge that follows still closes by its own.
+TEST_F(ProgramRun, AfterAFirstStartTheResultWindowClosesByItsCloseBox) {
+    fs::copy_file(example_archive(), work / "orders.zip");
+    start({(work / "orders.zip").string(), "4"});
+    const std::optional<WindowInfo> language = wait_for("Brenvik");
+    ASSERT_TRUE(language) << "no language window";
+    testutil::request_window_close(language->id);
+    for (int i = 0; i < 600 && !fs::exists(work / "orders_Brenvik_MERGED_4up.pdf"); ++i)
+        std::this_thread::sleep_for(100ms);
+    const std::optional<WindowInfo> result = wait_for("Brenvik");
+    ASSERT_TRUE(result) << "no result window";
+    EXPECT_NE(result->id, language->id);
+    EXPECT_EQ(read_language(data_dir()), "ru");
+    EXPECT_EQ(close_and_wait(*result), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "app/app_info.h"
 #include "app/texts.h"
+#include "platform/shell_open.h"
 #include "shell_fixture.h"
 #include "support/fake_dialogs.h"
 
@@ -306,8 +307,10 @@ TEST_F(ContextMenu, OpenHelpOpensTheInstructionOrElseTheSupportChat) {
     EXPECT_EQ(help_file(), folder_ / "help" / "Instruction.html");
     FakeDialogs with;
     open_help(with);
-    EXPECT_EQ(with.opened_paths, std::vector<fs::path>{fs::absolute(folder_ / "help" / "Instruction.html")});
-    EXPECT_TRUE(with.opened_urls.empty());
+    // As a web address, for the default web browser rather than whatever program owns ".html".
+    EXPECT_TRUE(with.opened_paths.empty());
+    EXPECT_EQ(with.opened_urls, std::vector<std::string>{
+                                    platform::file_url(fs::absolute(folder_ / "help" / "Instruction.html"))});
 }
 
 }  // namespace

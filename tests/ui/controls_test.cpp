@@ -64,6 +64,37 @@ TEST(ButtonWidth, CountsCharactersOfTheButtonsFont) {
     EXPECT_GT(short_label_16, 16 * char_width);
 }
 
+TEST(ButtonWidth, StaysTheSameWhenSetAgainAfterANewLabel) {
+    Window win = new_window();
+    auto* button =
+        new wxButton(win.get(), wxID_ANY, "Open all", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    set_width_chars(button, 17);
+    const int first = button->GetSize().x;
+    for (const char* label : {"Open new", "Open all", "Open new"}) {
+        button->SetLabel(label);
+        set_width_chars(button, 17);
+        EXPECT_EQ(button->GetSize().x, first) << label;
+        EXPECT_EQ(button->GetMinSize().x, first) << label;
+    }
+}
+
+TEST(ButtonWidth, IsNeverNarrowerThanItsLabelOrTheLabelsItWillCarry) {
+    Window win = new_window();
+    const wxString long_label = wxString::FromUTF8("Удалить PDF старше 3 дней, и ещё немного");
+    auto* button =
+        new wxButton(win.get(), wxID_ANY, long_label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    set_width_chars(button, 4);
+    auto* other = new wxButton(win.get(), wxID_ANY, "OK", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    set_width_chars(other, 4, {"OK", long_label});
+    auto* plain = new wxButton(win.get(), wxID_ANY, "OK", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    set_width_chars(plain, 4);
+    const int text = button->GetTextExtent(long_label).x;
+    EXPECT_GT(text, 4 * button->GetCharWidth());
+    EXPECT_GE(button->GetMinSize().x, text + (plain->GetMinSize().x - 4 * plain->GetCharWidth()));
+    EXPECT_GE(button->GetSize().x, button->GetMinSize().x);
+    EXPECT_EQ(other->GetMinSize().x, button->GetMinSize().x);
+}
+
 TEST(FitToContent, TakesTheContentsSizeAndHoldsIt) {
     Window win = new_window();
     auto* content = new wxBoxSizer(wxVERTICAL);

@@ -177,6 +177,44 @@ TEST_F(ErrorWindow, MessageKeepsEveryCharacterAndStaysWithinTheWrapWidth) {
     EXPECT_LE(*std::max_element(line_widths.begin(), line_widths.end()), 520);
 }
 
+// The lines the seller needs most come last; a message too long for the window gives way to them.
+TEST_F(ErrorWindow, ATooLongMessageLosesWholeLinesOfItsOwnAndKeepsTheLogLines) {
+    write_language(data_dir(), "ru");
+    setenv("BRENVIK_BOT_URL", "https://t.me/example_chat", 1);
+    const fs::path log = dir / "logs" / "error.log";
+    std::string long_message;
+    for (int i = 0; i < 40; ++i) long_message += "Строка сообщения номер " + std::to_string(i) + "\n";
+    std::string label;
+    wxRect message_place;
+    int needed_height = 0;
+    int buttons_top = 1 << 20;
+    when_shown([&](wxTopLevelWindow* win) {
+        auto* message = children_of<wxStaticText>(win).at(1);
+        label = utf8(message->GetLabelText());
+        message_place = message->GetRect();
+        // The height the whole text asks for, measured on a fresh label of the same font.
+        auto* probe = new wxStaticText(win, wxID_ANY, wxEmptyString);
+        probe->SetFont(message->GetFont());
+        probe->SetLabelText(message->GetLabelText());
+        needed_height = probe->GetBestSize().y;
+        probe->Destroy();
+        for (auto* button : children_of<wxButton>(win))
+            buttons_top = std::min(buttons_top, button->GetRect().y);
+        win->Close();
+    });
+    show_error_window("Ошибка при создании PDF.", long_message, log, desktop);
+    unsetenv("BRENVIK_BOT_URL");
+
+    EXPECT_TRUE(label.starts_with("Строка сообщения номер 0\nСтрока сообщения номер 1\n")) << label;
+    EXPECT_TRUE(label.ends_with("Файл ошибки сохранён:\n" + log.string() +
+                                "\n\nПришлите файл error.log в Telegram: https://t.me/example_chat"))
+        << label;
+    EXPECT_NE(label.find("…\n\nФайл ошибки сохранён:"), std::string::npos) << label;
+    EXPECT_EQ(label.find("номер 39"), std::string::npos) << label;
+    EXPECT_GE(message_place.height, needed_height) << "no line is cut through";
+    EXPECT_LE(message_place.GetBottom(), buttons_top);
+}
+
 TEST_F(ErrorWindow, ShowsTheLogPathAlsoWhenTheLogCannotBeWritten) {
     struct Case {
         bool logs_blocked;

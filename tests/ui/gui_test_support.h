@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/display.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -56,11 +61,19 @@ inline void click(wxButton* button) {
     button->ProcessWindowEvent(event);
 }
 
+// Whether the code under test is handling drawing events while it places or shows a window: a window
+// is complete only once that is over and its own event loop runs.
+inline bool placing_windows() {
+    const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    return loop && loop->IsYielding();
+}
+
 // Runs `step` on the newest shown window once one (other than `besides`) is up, from inside the event
 // loop of the code under test. A step that fails fatally closes the window, so the test cannot hang.
 inline void when_shown(std::function<void(wxTopLevelWindow*)> step, wxTopLevelWindow* besides = nullptr) {
     auto* timer = new wxTimer();
     timer->Bind(wxEVT_TIMER, [timer, step, besides](wxTimerEvent&) {
+        if (placing_windows()) return;
         wxTopLevelWindow* win = newest_shown_window();
         if (!win || win == besides) return;
         timer->Stop();
@@ -68,6 +81,19 @@ inline void when_shown(std::function<void(wxTopLevelWindow*)> step, wxTopLevelWi
         wxTheApp->CallAfter([timer] { delete timer; });
         run(win);
         if (::testing::Test::HasFatalFailure() && !wxPendingDelete.Member(win)) win->Destroy();
+    });
+    timer->Start(20);
+}
+
+// Runs `step` once `ready` holds, checked from inside whatever event loop is running at the time.
+inline void once(std::function<bool()> ready, std::function<void()> step) {
+    auto* timer = new wxTimer();
+    timer->Bind(wxEVT_TIMER, [timer, ready, step](wxTimerEvent&) {
+        if (placing_windows() || !ready()) return;
+        timer->Stop();
+        const auto run = step;
+        wxTheApp->CallAfter([timer] { delete timer; });
+        run();
     });
     timer->Start(20);
 }
@@ -93,6 +119,30 @@ private:
     TempDir dir_;
     std::optional<std::string> old_;
 };
+
+// What the screen shows inside a window (its inner part), read back from the display.
+inline wxImage screen_image(wxTopLevelWindow* win) {
+    const wxSize size = win->GetClientSize();
+    const wxPoint corner = win->ClientToScreen(wxPoint(0, 0));
+    wxBitmap shot(size.x, size.y);
+    wxMemoryDC memory(shot);
+    wxScreenDC screen;
+    memory.Blit(0, 0, size.x, size.y, &screen, corner.x, corner.y);
+    memory.SelectObject(wxNullBitmap);
+    return shot.ConvertToImage();
+}
+
+// Pixels of rows [top, bottom) of an image whose grey level passes `test`.
+template <class Test>
+int count_pixels(const wxImage& image, int top, int bottom, Test test) {
+    int n = 0;
+    for (int y = std::max(0, top); y < std::min(bottom, image.GetHeight()); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            n += test((image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y)) / 3);
+        }
+    }
+    return n;
+}
 
 inline wxSize screen_size() {
     return wxDisplay(static_cast<unsigned>(0)).GetGeometry().GetSize();

@@ -28,6 +28,10 @@ struct Seen {
     std::vector<int> label_points;
     bool first_label_bold = false;
     wxTopLevelWindow* win = nullptr;
+    // Pixels on the screen: light ones of the drawn window, dark ones of the title and of the hint.
+    int light = 0;
+    int title_ink = 0;
+    int hint_ink = 0;
 };
 
 Seen look_at_newest() {
@@ -45,6 +49,12 @@ Seen look_at_newest() {
     }
     const auto labels = children_of<wxStaticText>(win);
     if (!labels.empty()) seen.first_label_bold = labels.front()->GetFont().GetWeight() == wxFONTWEIGHT_BOLD;
+    const wxImage shown = testutil::screen_image(win);
+    const auto light = [](int grey) { return grey > 200; };
+    const auto dark = [](int grey) { return grey < 110; };
+    seen.light = testutil::count_pixels(shown, 0, shown.GetHeight(), light);
+    seen.title_ink = testutil::count_pixels(shown, 15, 50, dark);
+    seen.hint_ink = testutil::count_pixels(shown, 50, shown.GetHeight(), dark);
     return seen;
 }
 
@@ -89,6 +99,10 @@ TEST_F(ProgressWindow, StandsFixedAndCentredWhileTheJobRunsInEitherLanguage) {
         EXPECT_EQ(seen.labels, (std::vector<std::string>{t("merging_title", lang), t("merging_hint", lang)}));
         EXPECT_EQ(seen.label_points, (std::vector<int>{13, 10}));
         EXPECT_TRUE(seen.first_label_bold);
+        // Drawn with both texts before the job began, not left black or empty while it runs.
+        EXPECT_GT(seen.light, 420 * 150 / 2);
+        EXPECT_GT(seen.title_ink, 100);
+        EXPECT_GT(seen.hint_ink, 200);
         EXPECT_FALSE(still_listed(seen.win)) << "the window outlived the job";
         EXPECT_EQ(testutil::newest_shown_window(), nullptr);
     }

@@ -88,7 +88,7 @@ protected:
         Seen seen;
         seen.title = utf8(win->GetTitle());
         const auto labels = children_of<wxStaticText>(win);
-        for (auto* label : labels) seen.labels.push_back(utf8(label->GetLabel()));
+        for (auto* label : labels) seen.labels.push_back(utf8(label->GetLabelText()));
         if (labels.size() > 2) seen.details_x = labels[2]->GetPosition().x;
         for (auto* b : children_of<wxButton>(win)) seen.buttons.push_back(utf8(b->GetLabel()));
         for (const std::string& key : BUTTON_KEYS) {
@@ -328,6 +328,117 @@ TEST_F(ResultWindow, TheResultWindowStaysUsableWhileTheLanguageWindowIsOpen) {
     EXPECT_EQ(read_language(data_dir()), "kk");
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Тіл сақталды.");
+}
+
+// Every button inside the window's client area.
+void expect_buttons_inside(const Seen& seen) {
+    const wxRect client(wxPoint(0, 0), seen.size);
+    for (const auto& [key, place] : seen.places)
+        EXPECT_TRUE(client.Contains(place))
+            << key << " " << place.x << "," << place.y << " " << place.width << "x" << place.height;
+}
+
+TEST_F(ResultWindow, NothingMovesOrGrowsThroughManyLanguageChanges) {
+    std::vector<Seen> seen;
+    const std::vector<std::string> order = {"ru", "kk", "ru", "kk", "ru"};
+    when_shown([&](wxTopLevelWindow* win) {
+        seen.push_back(look_at(win, "ru"));
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            chosen = order[i];
+            press(win, "change_language", order[i - 1]);
+            seen.push_back(look_at(win, order[i]));
+        }
+        press(win, "btn_close", "ru");
+    });
+    show_done(result, services());
+    ASSERT_EQ(seen.size(), order.size());
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(std::to_string(i) + " " + order[i]);
+        EXPECT_EQ(seen[i].size, seen[0].size);
+        EXPECT_EQ(seen[i].position, seen[0].position);
+        ASSERT_EQ(seen[i].places.size(), 7u);
+        for (const auto& [key, place] : seen[0].places) EXPECT_EQ(seen[i].places.at(key), place) << key;
+        expect_buttons_inside(seen[i]);
+    }
+}
+
+TEST_F(ResultWindow, PathsKeepTheirAmpersandsAndLongOnesBreakAtTheDetailsWidth) {
+    const fs::path named = out / "ИП Иванов & Ко";
+    const fs::path deep = out / std::string(180, 'x') / "Tom&Jerry";
+    for (const fs::path& folder : {named, deep}) {
+        SCOPED_TRACE(folder.string());
+        result.out_pdf_all = folder / "Tom&Jerry_Brenvik_MERGED_4up.pdf";
+        result.out_pdf_new = folder / "Tom&Jerry_Brenvik_NEW_MERGED_4up.pdf";
+        Seen seen;
+        wxSize details;
+        when_shown([&](wxTopLevelWindow* win) {
+            seen = look_at(win, "ru");
+            details = children_of<wxStaticText>(win)[2]->GetSize();
+            press(win, "btn_close", "ru");
+        });
+        show_done(result, services());
+        ASSERT_EQ(seen.labels.size(), 4u);
+        // Lines break at a blank (which goes) or inside a path too long for a line (nothing goes).
+        const auto letters = [](std::string text) {
+            std::erase(text, '\n');
+            std::erase(text, ' ');
+            return text;
+        };
+        EXPECT_EQ(letters(seen.labels[2]), letters(build_details(result, "ru")));
+        if (folder == named) {
+            EXPECT_NE(seen.labels[2].find("ИП Иванов & Ко/Tom&Jerry_Brenvik"), std::string::npos)
+                << seen.labels[2];
+        }
+        EXPECT_LE(details.x, 760);
+        // Padding on both sides: the window is no wider than the details and their padding.
+        EXPECT_LE(seen.size.x, 760 + 2 * 28);
+        expect_buttons_inside(seen);
+    }
+}
+
+// Two language windows at once (the button was pressed twice), a choice in the newer one, then the
+// result window closed while the older one is still open.
+TEST_F(ResultWindow, ClosingAfterAChoiceInTheNewerOfTwoLanguageWindowsEndsCleanly) {
+    ResultServices real = services();
+    real.choose_language = [](wxWindow* parent) { return choose_language_window(parent); };
+    when_shown([&](wxTopLevelWindow* result_win) {
+        when_shown(
+            [&, result_win](wxTopLevelWindow* older) {
+                when_shown(
+                    [&, result_win](wxTopLevelWindow* newer) {
+                        for (auto* b : children_of<wxButton>(newer)) {
+                            if (utf8(b->GetLabel()) == "Қазақша") testutil::click(b);
+                        }
+                        testutil::once([&] { return dialogs.boxes.size() == 1; },
+                                       [result_win] { result_win->Close(); });
+                    },
+                    older);
+                press(result_win, "change_language", "ru");
+            },
+            result_win);
+        press(result_win, "change_language", "ru");
+    });
+    show_done(result, real);
+    EXPECT_EQ(read_language(data_dir()), "kk");
+    EXPECT_EQ(testutil::newest_shown_window(), nullptr);
+}
+
+TEST_F(ResultWindow, ClosingWhileTwoLanguageWindowsAreOpenEndsWithoutAChoice) {
+    ResultServices real = services();
+    real.choose_language = [](wxWindow* parent) { return choose_language_window(parent); };
+    when_shown([&](wxTopLevelWindow* result_win) {
+        when_shown(
+            [&, result_win](wxTopLevelWindow* older) {
+                when_shown([result_win](wxTopLevelWindow*) { result_win->Close(); }, older);
+                press(result_win, "change_language", "ru");
+            },
+            result_win);
+        press(result_win, "change_language", "ru");
+    });
+    show_done(result, real);
+    EXPECT_EQ(read_language(data_dir()), "ru");
+    EXPECT_EQ(menu_writes, 0);
+    EXPECT_EQ(testutil::newest_shown_window(), nullptr);
 }
 
 TEST_F(ResultWindow, ClosingTheResultWindowWhileTheLanguageWindowIsOpenCountsAsNoChoice) {

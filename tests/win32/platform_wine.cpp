@@ -12,6 +12,7 @@
 #include "platform/file_access.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/shell_open.h"
 #include "platform/special_folders.h"
 #include "platform/ui_language.h"
 #include "platform/utf8_path.h"
@@ -287,6 +288,13 @@ TEST(WindowsFileErrors, SystemCodesOfTheFileCallsHaveTheirKinds) {
     EXPECT_EQ(kind(ERROR_ACCESS_DENIED), FileErrorKind::access_denied);
     EXPECT_EQ(kind(ERROR_WRITE_PROTECT), FileErrorKind::read_only);
     EXPECT_EQ(kind(ERROR_INVALID_FUNCTION), FileErrorKind::other);
+}
+
+TEST(WindowsShell, APageOfTheProgramFolderBecomesAFileAddress) {
+    EXPECT_EQ(
+        file_url(utf8_to_path("C:\\users\\Айгерим\\Мои накладные\\help\\Instruction.html")),
+        "file:///C:/users/%D0%90%D0%B9%D0%B3%D0%B5%D1%80%D0%B8%D0%BC/"
+        "%D0%9C%D0%BE%D0%B8%20%D0%BD%D0%B0%D0%BA%D0%BB%D0%B0%D0%B4%D0%BD%D1%8B%D0%B5/help/Instruction.html");
 }
 
 }  // namespace

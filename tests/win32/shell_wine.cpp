@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "platform/app_path.h"
 #include "platform/registry.h"
+#include "platform/shell_open.h"
 #include "platform/utf8_path.h"
 #include "platform/win32_text.h"
 #include "shell/context_menu.h"
@@ -98,7 +99,9 @@ TEST_F(RealMenu, InstallModeOpensTheInstructionBesideTheExecutable) {
     testutil::FakeDialogs dialogs;
     dialogs.answers = {true};
     EXPECT_EQ(run_install_mode(dialogs), 0);
-    EXPECT_EQ(dialogs.opened_paths, std::vector<fs::path>{folder_ / "Instruction.html"});
+    EXPECT_TRUE(dialogs.opened_paths.empty());
+    EXPECT_EQ(dialogs.opened_urls,
+              std::vector<std::string>{platform::file_url(folder_ / "Instruction.html")});
     testutil::FakeDialogs removal;
     EXPECT_EQ(run_uninstall_mode(removal), 0);
     EXPECT_FALSE(context_menu_installed());
