@@ -177,7 +177,8 @@ TEST_F(ProgramRun, MissingArchiveEndsInTheErrorWindowWithOneAndALogEntry) {
     const std::string log = error_log();
     EXPECT_NE(log.find("Title: Ошибка при создании PDF."), std::string::npos) << log;
     EXPECT_NE(log.find("ZIP: " + missing.string() + "\r\nNUP: 2"), std::string::npos) << log;
-    EXPECT_NE(log.find("ZIP-файл не найден:"), std::string::npos) << log;
+    // The window words the failure; the log keeps the system's own message about the file.
+    EXPECT_NE(log.find(missing.string() + ": No such file or directory"), std::string::npos) << log;
     EXPECT_TRUE(pdf_files().empty());
 }
 
