@@ -8,7 +8,9 @@ using namespace std::chrono;
 
 std::optional<local_time<microseconds>> to_local_time(sys_time<microseconds> moment) {
     sys_seconds whole = floor<seconds>(moment);
-    std::time_t t = system_clock::to_time_t(whole);
+    // Straight from the count of seconds: converting to the system clock's nanoseconds overflows
+    // for dates after 2262, which a damaged history may hold.
+    std::time_t t = static_cast<std::time_t>(whole.time_since_epoch().count());
     std::tm tm{};
 #ifdef _WIN32
     if (localtime_s(&tm, &t) != 0) return std::nullopt;
