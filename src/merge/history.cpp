@@ -37,6 +37,11 @@ std::function<LocalDateTime()>& clock_override() {
     return clock;
 }
 
+HistoryReader& history_reader() {
+    static HistoryReader reader = platform::read_whole_file;
+    return reader;
+}
+
 std::error_code last_error() {
     int code = errno;
     return code != 0 ? std::error_code(code, std::generic_category())
@@ -211,6 +216,10 @@ void set_history_clock_for_testing(std::function<LocalDateTime()> clock) {
     clock_override() = std::move(clock);
 }
 
+void set_history_reader_for_testing(HistoryReader reader) {
+    history_reader() = reader ? std::move(reader) : HistoryReader(platform::read_whole_file);
+}
+
 fs::path history_csv_path() {
     return platform::app_dir() / "waybill_history.csv";
 }
@@ -234,7 +243,7 @@ bool _merge_history_csv(const fs::path& path, WaybillHistory& history) {
         if (ec) throw fs::filesystem_error("cannot read the file", path, ec);
         return false;
     }
-    std::string text = platform::read_whole_file(path);
+    std::string text = history_reader()(path);
     std::string_view body = text;
     if (body.starts_with(BOM)) body.remove_prefix(BOM.size());
     if (!is_valid_utf8(body)) throw std::runtime_error(path_to_utf8(path) + ": the file is not valid UTF-8");

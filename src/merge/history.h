@@ -91,4 +91,9 @@ LocalDateTime record_waybill_keys(const std::vector<std::filesystem::path>& pdf_
 LocalDateTime history_now();
 void set_history_clock_for_testing(std::function<LocalDateTime()> clock);
 
+// Reads the whole history file (platform::read_whole_file). Tests may replace the reader, to make the
+// read fail the way another program's hold on the file makes it fail; an empty one restores it.
+using HistoryReader = std::function<std::string(const std::filesystem::path&)>;
+void set_history_reader_for_testing(HistoryReader reader);
+
 }  // namespace brenvik

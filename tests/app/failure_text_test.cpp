@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include "app/error_log.h"
@@ -30,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testutil::make_raw_zip;
 using testutil::make_zip;
 using testutil::minimal_pdf;
 using testutil::Mount;
@@ -37,6 +39,9 @@ using testutil::TempDir;
 using testutil::ZipMember;
 
 constexpr const char* LANGS[] = {"ru", "kk"};
+
+// A waybill whose download went wrong: a PDF header, then a web page instead of the document.
+constexpr std::string_view DAMAGED_PDF = "%PDF-1.7\n<html><body>Session expired</body></html>\n";
 
 std::exception_ptr caught(const std::function<void()>& work) {
     try {
@@ -150,6 +155,7 @@ public:
         ::setenv("HOME", saved_home_.c_str(), 1);
         platform::set_app_dir_for_testing({});
         set_merge_for_testing({});
+        set_history_reader_for_testing({});
     }
 
     fs::path archive(const std::string& name, int count = 2) {
@@ -157,6 +163,38 @@ public:
         make_zip(path, waybills(count));
         return path;
     }
+
+    // A run that succeeds, so that the history exists.
+    void first_run() {
+        const fs::path first = root_ / "first.zip";
+        make_zip(first, waybills(1));
+        process_zip(first, 4);
+    }
+};
+
+// The error window shows the words; the error log keeps the original message in full.
+class LoggingSteps : public RunSteps {
+public:
+    testutil::FakeDialogs desktop;
+    std::string shown;
+    std::exception_ptr failure;
+
+    int install_mode() override { return 0; }
+    int uninstall_mode() override { return 0; }
+    void first_run_language_prompt() override {}
+    void workplace_check(std::string_view) override {}
+    MergeResult process_zip_with_wait(const fs::path& zip_path, int nup) override {
+        return process_zip(zip_path, nup);
+    }
+    void show_done(const MergeResult&) override {}
+    void show_error_dialog(std::string_view title, std::string_view text, std::exception_ptr exc,
+                           std::string_view extra) override {
+        shown = text;
+        failure = exc;
+        write_error_log(title, exc, extra);
+    }
+    std::optional<int> simple_choice() override { return std::nullopt; }
+    Dialogs& dialogs() override { return desktop; }
 };
 
 struct RealCase {
@@ -164,20 +202,74 @@ struct RealCase {
     // Makes the failure happen; returns the archive the run was given, or nothing to skip.
     std::function<std::optional<fs::path>(RealFailures&, std::optional<Mount>&)> make;
     std::string key;
-    // The file the words name, relative to the test's folders.
-    std::function<fs::path(const fs::path& archive)> named;
+    // The file the words name: a path, or a waybill as the archive calls it.
+    std::function<std::string(const fs::path& archive)> named;
+    // What the library or the system said, which the error log keeps.
+    std::string original;
 };
 
+std::string the_archive(const fs::path& zip) {
+    return path_to_utf8(zip);
+}
+
+std::string system_says(std::errc error) {
+    return std::make_error_code(error).message();
+}
+
+// A run in each language that fails for a real reason: the error window names the file concerned in
+// words of that language, and the error log keeps what the library or the system said.
 TEST_F(RealFailures, ARunThatFailsShowsWordsNamingTheFile) {
+    const auto member = [](const std::string& name) { return [name](const fs::path&) { return name; }; };
+    const auto beside_the_archive = [](const fs::path& zip) {
+        return path_to_utf8(zip.parent_path() / "orders_Brenvik_MERGED_4up.pdf");
+    };
+    const auto held_history = [](const fs::path&) { return path_to_utf8(history_csv_path()); };
     const std::vector<RealCase> cases = {
         {"missing archive", [](RealFailures& f, auto&) { return f.work_ / "gone.zip"; }, "zip_not_found",
-         [](const fs::path& zip) { return zip; }},
+         the_archive, system_says(std::errc::no_such_file_or_directory)},
         {"archive in a folder that cannot be looked up",
          [](RealFailures& f, auto&) -> std::optional<fs::path> {
              fs::create_symlink("loop", f.work_ / "loop");
              return f.work_ / "loop" / "orders.zip";
          },
-         "failure_archive_unreadable", [](const fs::path& zip) { return zip; }},
+         "failure_archive_unreadable", the_archive, system_says(std::errc::too_many_symbolic_link_levels)},
+        {"not a ZIP archive",
+         [](RealFailures& f, auto&) -> std::optional<fs::path> {
+             testutil::write_file(f.work_ / "orders.zip", "Kaspi: the download was interrupted");
+             return f.work_ / "orders.zip";
+         },
+         "failure_archive_damaged", the_archive, "Not a zip archive"},
+        {"archive cut short",
+         [](RealFailures& f, auto&) -> std::optional<fs::path> {
+             const fs::path zip = f.archive("orders.zip");
+             fs::resize_file(zip, fs::file_size(zip) / 2);
+             return zip;
+         },
+         "failure_archive_damaged", the_archive, "Not a zip archive"},
+        {"damaged data of a member",
+         [](RealFailures& f, auto&) -> std::optional<fs::path> {
+             const fs::path zip = f.work_ / "orders.zip";
+             make_raw_zip(
+                 zip, {{"w1.pdf", minimal_pdf("w1")}, {"папка/w2.pdf", minimal_pdf("w2"), 0x0800, 0, 1u}});
+             return zip;
+         },
+         "failure_archive_damaged", member("папка/w2.pdf"), "CRC error"},
+        {"encrypted member",
+         [](RealFailures& f, auto&) -> std::optional<fs::path> {
+             const fs::path zip = f.work_ / "orders.zip";
+             make_zip(zip, {{"w1.pdf", minimal_pdf("w1")},
+                            {"папка/накладная 2.pdf", minimal_pdf("w2"), "secret"}});
+             return zip;
+         },
+         "failure_member_encrypted", member("папка/накладная 2.pdf"), "No password provided"},
+        {"damaged waybill in a subfolder",
+         [](RealFailures& f, auto&) -> std::optional<fs::path> {
+             const fs::path zip = f.work_ / "orders.zip";
+             make_zip(zip,
+                      {{"w1.pdf", minimal_pdf("w1")}, {"папка/накладная 2.pdf", std::string(DAMAGED_PDF)}});
+             return zip;
+         },
+         "failure_waybill_damaged", member("папка/накладная 2.pdf"), "no objects found"},
         {"read-only folder",
          [](RealFailures& f, std::optional<Mount>& mount) -> std::optional<fs::path> {
              const fs::path folder = f.work_ / "read-only";
@@ -188,8 +280,7 @@ TEST_F(RealFailures, ARunThatFailsShowsWordsNamingTheFile) {
              if (!mount->make_read_only()) return std::nullopt;
              return zip;
          },
-         "failure_folder_not_writable",
-         [](const fs::path& zip) { return zip.parent_path() / "orders_Brenvik_MERGED_4up.pdf"; }},
+         "failure_folder_not_writable", beside_the_archive, system_says(std::errc::read_only_file_system)},
         {"full disk",
          [](RealFailures& f, std::optional<Mount>& mount) -> std::optional<fs::path> {
              const fs::path folder = f.work_ / "full";
@@ -201,35 +292,48 @@ TEST_F(RealFailures, ARunThatFailsShowsWordsNamingTheFile) {
              testutil::fill_up(folder / "filler");
              return zip;
          },
-         "failure_disk_full",
-         [](const fs::path& zip) { return zip.parent_path() / "orders_Brenvik_MERGED_4up.pdf"; }},
+         "failure_disk_full", beside_the_archive, system_says(std::errc::no_space_on_device)},
         {"history held by another program",
          [](RealFailures& f, std::optional<Mount>& mount) -> std::optional<fs::path> {
-             const fs::path first = f.root_ / "first.zip";
-             make_zip(first, waybills(1));
-             process_zip(first, 4);
+             f.first_run();
              // A file mounted in its place cannot be replaced; reading it still works.
              testutil::write_file(f.root_ / "held.csv", testutil::read_file(history_csv_path()));
              mount.emplace(Mount::bind(f.root_ / "held.csv", history_csv_path()));
              if (!mount->mounted()) return std::nullopt;
              return f.archive("orders.zip", 3);
          },
-         "failure_file_in_use", [](const fs::path&) { return history_csv_path(); }},
+         "failure_file_in_use", held_history, system_says(std::errc::device_or_resource_busy)},
+        {"history that another program does not let be opened",
+         [](RealFailures& f, auto&) -> std::optional<fs::path> {
+             f.first_run();
+             set_history_reader_for_testing([](const fs::path& path) -> std::string {
+                 throw fs::filesystem_error("cannot open the file", path,
+                                            std::make_error_code(std::errc::device_or_resource_busy));
+             });
+             return f.archive("orders.zip", 3);
+         },
+         "failure_file_in_use", held_history, system_says(std::errc::device_or_resource_busy)},
     };
     for (const RealCase& c : cases) {
         for (const char* lang : LANGS) {
             fs::remove_all(work_);
             fs::create_directories(work_);
             fs::remove(history_csv_path());
+            fs::remove(app_ / "logs" / "error.log");
             write_language(data_dir(), lang);
             std::optional<Mount> mount;
             const std::optional<fs::path> zip = c.make(*this, mount);
             if (!zip) GTEST_SKIP() << "this machine does not allow mounting: " << c.title;
-            const std::exception_ptr failure = caught([&] { process_zip(*zip, 4); });
-            const fs::path named = c.named(*zip);
-            EXPECT_EQ(failure_text(failure, lang, path_to_utf8(*zip)),
-                      t(c.key, lang, {{"files", path_to_utf8(named)}, {"path", named}}))
+            LoggingSteps steps;
+            EXPECT_FALSE(merge_run(path_to_utf8(*zip), 4, steps)) << c.title;
+            set_history_reader_for_testing({});
+            const std::string named = c.named(*zip);
+            EXPECT_EQ(steps.shown, t(c.key, lang, {{"files", named}, {"path", named}}))
                 << c.title << " " << lang;
+            const std::string original = as_job_failure(steps.failure).original();
+            EXPECT_THAT(original, HasSubstr(c.original)) << c.title;
+            EXPECT_THAT(testutil::read_file(app_ / "logs" / "error.log"), HasSubstr(to_crlf(original)))
+                << c.title;
             std::error_code ec;
             if (fs::is_directory(zip->parent_path(), ec)) {
                 // No half-made output and no temporary file stays behind.
@@ -256,29 +360,6 @@ TEST_F(RealFailures, AnOutOfMemoryMergeIsWorded) {
     const std::exception_ptr failure = caught([&] { process_zip(archive("orders.zip"), 1); });
     EXPECT_EQ(failure_text(failure, "kk"), t("failure_out_of_memory", "kk"));
 }
-
-// The error window shows the words; the error log keeps the original message in full.
-class LoggingSteps : public RunSteps {
-public:
-    testutil::FakeDialogs desktop;
-    std::string shown;
-
-    int install_mode() override { return 0; }
-    int uninstall_mode() override { return 0; }
-    void first_run_language_prompt() override {}
-    void workplace_check(std::string_view) override {}
-    MergeResult process_zip_with_wait(const fs::path& zip_path, int nup) override {
-        return process_zip(zip_path, nup);
-    }
-    void show_done(const MergeResult&) override {}
-    void show_error_dialog(std::string_view title, std::string_view text, std::exception_ptr exc,
-                           std::string_view extra) override {
-        shown = text;
-        write_error_log(title, exc, extra);
-    }
-    std::optional<int> simple_choice() override { return std::nullopt; }
-    Dialogs& dialogs() override { return desktop; }
-};
 
 TEST_F(RealFailures, TheErrorLogKeepsTheOriginalMessage) {
     write_language(data_dir(), "kk");

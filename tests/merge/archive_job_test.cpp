@@ -15,6 +15,7 @@
 #include "merge/job_failure.h"
 #include "merge/zip_extract.h"
 #include "platform/app_path.h"
+#include "platform/file_access.h"
 #include "platform/utf8_path.h"
 #include "support/pdf_fixtures.h"
 #include "support/temp_dir.h"
@@ -639,6 +640,45 @@ TEST_F(JobTest, BadWaybillsAreAllNamedBeforeAnythingIsWritten) {
         job_failure_of(archive("locked.zip", {members[0], members[1], {"x/b2.pdf", members[1].data}}), 1);
     EXPECT_EQ(locked.kind(), FailureKind::waybill_password);
     EXPECT_THAT(locked.files(), ElementsAre("b.pdf", "x/b2.pdf"));
+}
+
+// Another program holds the history so that it cannot even be opened, from the start of the run or
+// only once the waybills are merged. The run stops naming the history; the history stays as it was
+// and is not set aside as unreadable, and no output is left behind.
+TEST_F(JobTest, AHistoryThatAnotherProgramHoldsIsNeverSetAside) {
+    auto members = waybills(3);
+    process_zip(archive("seen.zip", {members[0]}), 4);
+    const std::string before = testutil::read_file(history_csv_path());
+    std::vector<fs::path> merged;
+    set_merge_for_testing([&](const std::vector<fs::path>& pdfs, const fs::path& output, int nup) {
+        merged.push_back(output);
+        return merge_selected(pdfs, output, nup);
+    });
+    for (int reads_before_the_hold : {0, 1}) {
+        SCOPED_TRACE(reads_before_the_hold);
+        merged.clear();
+        int reads = 0;
+        std::string held_message;
+        set_history_reader_for_testing([&](const fs::path& path) {
+            if (reads++ < reads_before_the_hold) return platform::read_whole_file(path);
+            const fs::filesystem_error held("cannot open the file", path,
+                                            std::make_error_code(std::errc::device_or_resource_busy));
+            held_message = held.what();
+            throw held;
+        });
+        const JobFailure failure = job_failure_of(archive("orders.zip", members), 4);
+        set_history_reader_for_testing({});
+        EXPECT_EQ(failure.kind(), FailureKind::file_in_use);
+        EXPECT_THAT(failure.files(), ElementsAre(path_to_utf8(history_csv_path())));
+        EXPECT_EQ(failure.original(), held_message);
+        // Held from the start, nothing is merged; held later, what was merged is gone again.
+        EXPECT_EQ(merged.size(), reads_before_the_hold == 0 ? 0u : 2u);
+        EXPECT_THAT(outputs(), ElementsAre("seen_Brenvik_MERGED_4up.pdf"));
+        EXPECT_EQ(testutil::read_file(history_csv_path()), before);
+        EXPECT_THAT(names_in(app_, "unreadable"), ElementsAre());
+        EXPECT_THAT(names_in(app_, ".tmp"), ElementsAre());
+    }
+    set_merge_for_testing({});
 }
 
 // Merges that lose a page, tried in place of the real one: the job sees it in the output, fails,

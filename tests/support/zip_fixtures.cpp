@@ -63,6 +63,11 @@ void make_zip(const fs::path& path, const std::vector<ZipMember>& members) {
         zip_int64_t index = zip_file_add(za, m.name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) zip_source_free(source);
         check(index >= 0, za, "zip_file_add");
+        if (!m.password.empty()) {
+            const int set = zip_file_set_encryption(za, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256,
+                                                    m.password.c_str());
+            check(set == 0, za, "zip_file_set_encryption");
+        }
     }
     if (zip_close(za) != 0) {
         std::string message = zip_strerror(za);

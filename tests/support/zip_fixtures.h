@@ -14,6 +14,7 @@ namespace brenvik::testutil {
 struct ZipMember {
     std::string name;
     std::string data;
+    std::string password = {};  // when set, the member is encrypted with AES-256 under it
 };
 
 // Writes a deflate-compressed archive with libzip, members in the given order; names are stored as
