@@ -345,12 +345,19 @@ TEST_F(RealFailures, ARunThatFailsShowsWordsNamingTheFile) {
     }
 }
 
-TEST_F(RealFailures, ALanguageThatCannotBeSavedIsWordedNamingTheSettingsFile) {
+// A language that cannot be saved does not come into force: the language read afterwards, in which
+// the failure is worded and every later window is shown, is still the one saved before.
+TEST_F(RealFailures, ALanguageThatCannotBeSavedIsWordedInTheLanguageStillInForce) {
     const fs::path settings = data_dir() / "data" / "settings.json";
-    testutil::write_file(data_dir() / "data" / "settings.tmp" / "blocker", "x");
-    for (const char* lang : LANGS) {
-        const std::exception_ptr failure = caught([&] { write_language(data_dir(), lang); });
-        EXPECT_EQ(failure_text(failure, lang), t("language_not_saved", lang, {{"path", settings}}));
+    for (const std::string lang : LANGS) {
+        fs::remove_all(data_dir() / "data" / "settings.tmp");
+        write_language(data_dir(), lang);
+        testutil::write_file(data_dir() / "data" / "settings.tmp" / "blocker", "x");
+        const std::exception_ptr failure =
+            caught([&] { write_language(data_dir(), lang == "ru" ? "kk" : "ru"); });
+        EXPECT_EQ(current_language(), lang);
+        EXPECT_EQ(failure_text(failure, current_language()),
+                  t("language_not_saved", lang, {{"path", settings}}));
     }
 }
 

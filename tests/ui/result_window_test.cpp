@@ -269,6 +269,34 @@ TEST_F(ResultWindow, ALanguageWindowClosedWithoutAChoiceChangesNothing) {
     EXPECT_FALSE(fs::exists(log_path()));
 }
 
+// A language that cannot be saved does not come into force: the window keeps its language and says
+// so in it, the language that every later window shows too.
+TEST_F(ResultWindow, ALanguageThatCannotBeSavedLeavesTheWindowAndItsWordsInTheSavedLanguage) {
+    use_language("kk");
+    chosen = "ru";
+    testutil::write_file(data_dir() / "data" / "settings.tmp" / "blocker", "x");
+    Seen before;
+    Seen after;
+    when_shown([&](wxTopLevelWindow* win) {
+        before = look_at(win, "kk");
+        press(win, "change_language", "kk");
+        after = look_at(win, "kk");
+        press(win, "btn_close", "kk");
+    });
+    show_done(result, services());
+    EXPECT_EQ(read_language(data_dir()), "kk");
+    EXPECT_EQ(menu_writes, 0);
+    EXPECT_EQ(after.labels, before.labels);
+    EXPECT_EQ(after.buttons, expected_buttons("kk"));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, "error");
+    EXPECT_EQ(dialogs.boxes[0].text,
+              t("language_not_saved", "kk", {{"path", data_dir() / "data" / "settings.json"}}));
+    const std::string log = testutil::read_file(log_path());
+    EXPECT_NE(log.find(std::string("Title: ") + std::string(RESULT_ACTION_FAILED_TITLE)), std::string::npos)
+        << log;
+}
+
 TEST_F(ResultWindow, TidyUpWorksOnTheFolderOfTheFileWithAllInTheLanguageAtTheClick) {
     const fs::path old_sheet = out / "march_Brenvik_MERGED_4up.pdf";
     const fs::path deeper = out / "sub" / "april_Brenvik_MERGED_4up.pdf";
