@@ -150,7 +150,8 @@ void show_until_painted(wxTopLevelWindow* win) {
     } else {
         win->Show();
     }
-    win->Update();
+    // The paint is awaited from the event loop, never forced at once: GTK gives controls added to a shown
+    // window their place only in its next drawing cycle, and a paint forced before that leaves them out.
     handle_drawing_events_until([&painted] { return painted; }, PAINT_LIMIT);
     win->Unbind(wxEVT_PAINT, note_paint);
     handle_drawing_events();

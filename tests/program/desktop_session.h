@@ -100,7 +100,14 @@ public:
         if (number.empty()) throw std::runtime_error("Xvfb did not start");
         setenv("DISPLAY", (":" + number).c_str(), 1);
         const char* manager = std::getenv("BRENVIK_TEST_WINDOW_MANAGER");
-        if (manager && *manager) start_window_manager(manager);
+        if (!manager || !*manager) return;
+        try {
+            start_window_manager(manager);
+        } catch (...) {
+            // Left running, the server would hold the test's output open and keep ctest waiting.
+            stop_process(pid_);
+            throw;
+        }
     }
     ~PrivateDisplay() {
         stop_process(manager_pid_);
@@ -110,9 +117,15 @@ public:
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
 private:
+    // A manager that gave up at once (under load it has failed to open the fresh display) is started
+    // again until the time is up.
     void start_window_manager(const std::string& manager) {
-        manager_pid_ = spawn_process({manager});
-        for (int i = 0; i < 500 && !window_manager_running(); ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!window_manager_running() && std::chrono::steady_clock::now() < end) {
+            if (manager_pid_ == 0 || has_ended(manager_pid_)) {
+                stop_process(manager_pid_);
+                manager_pid_ = spawn_process({manager});
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (!window_manager_running()) throw std::runtime_error(manager + " did not take over the display");

@@ -233,13 +233,21 @@ TEST_F(ProgramRun, ClosingTheLayoutChoiceWritesNothingAndEndsWithZero) {
 }
 
 // The first start closes the language window by its close box, which saves the system's language; the
-// result window of the merge that follows still closes by its own.
-TEST_F(ProgramRun, AfterAFirstStartTheResultWindowClosesByItsCloseBox) {
+// progress window that follows shows its texts, and the result window still closes by its own.
+TEST_F(ProgramRun, AfterAFirstStartTheProgressWindowIsDrawnAndTheResultWindowClosesByItsCloseBox) {
     fs::copy_file(example_archive(), work / "orders.zip");
-    start({(work / "orders.zip").string(), "4"});
-    const std::optional<WindowInfo> language = wait_for("Brenvik");
-    ASSERT_TRUE(language) << "no language window";
-    testutil::request_window_close(language->id);
+    std::optional<WindowInfo> language;
+    {
+        // Holding the history's lock keeps the job waiting, so the progress window can be looked at.
+        platform::FileLock hold(app / "waybill_history.lock");
+        start({(work / "orders.zip").string(), "4"});
+        language = wait_for("Brenvik");
+        ASSERT_TRUE(language) << "no language window";
+        testutil::request_window_close(language->id);
+        const std::optional<WindowInfo> progress = wait_for(t("merging_title", "ru"));
+        ASSERT_TRUE(progress) << "no progress window";
+        expect_texts_painted(*progress);
+    }
     for (int i = 0; i < 600 && !fs::exists(work / "orders_Brenvik_MERGED_4up.pdf"); ++i)
         std::this_thread::sleep_for(100ms);
     const std::optional<WindowInfo> result = wait_for("Brenvik");

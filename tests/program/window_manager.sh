@@ -8,11 +8,16 @@ export BRENVIK_TEST_WINDOW_MANAGER=${BRENVIK_TEST_WINDOW_MANAGER:-openbox}
 
 running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
-"$BRENVIK_TEST_WINDOW_MANAGER" >/dev/null 2>&1 &
-manager=$!
+start() {
+  "$BRENVIK_TEST_WINDOW_MANAGER" >/dev/null 2>&1 &
+  manager=$!
+}
+start
 trap 'kill $manager 2>/dev/null || true' EXIT
-for ((i = 0; i < 100; i++)); do
+# A manager that gave up at once (under load it has failed to open the fresh display) is started again.
+for ((i = 0; i < 200; i++)); do
   running && break
+  kill -0 $manager 2>/dev/null || start
   sleep 0.1
 done
 running || { echo "$BRENVIK_TEST_WINDOW_MANAGER did not take over $DISPLAY" >&2; exit 1; }
