@@ -3,11 +3,13 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/gbsizer.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <string_view>
@@ -35,6 +37,9 @@ constexpr int HINT_WRAP = 700;
 constexpr int DETAILS_WRAP = 760;
 constexpr int LINK_WRAP = 740;
 const wxColour LINK_COLOUR("#2563eb");
+// What a desktop's frame adds to a window's width at least, while the window has not been shown and
+// the frame's real width is not known yet.
+constexpr int FRAME_ALLOWANCE = 16;
 
 // One button of the grid: where it stands, how wide it is and which text it carries.
 struct ButtonPlace {
@@ -98,7 +103,16 @@ private:
         column->Add(build_buttons(), 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT, PAD);
         column->AddSpacer(18);
         win_->SetSizer(column);
+        text_room_ = text_room();
         apply_language(lang);
+    }
+
+    // How wide a text may be for the window and its padding to stay on the screen: on an 800-pixel screen
+    // less than the details' wrap width. A label squeezed below its text's width would wrap the text
+    // once more by itself and lose the lines at its bottom.
+    int text_room() const {
+        const int frame = std::max(win_->GetSize().x - win_->GetClientSize().x, FRAME_ALLOWANCE);
+        return wxDisplay(win_).GetGeometry().width - frame - 2 * PAD;
     }
 
     wxStaticText* add_label(wxSizer* column, const wxFont& font, long align, int above, int below,
@@ -186,9 +200,10 @@ private:
 
     void apply_language(const std::string& lang) {
         set_text(title_label_, t("done_title", lang), 0);
-        set_text(hint_label_, t("done_hint", lang), HINT_WRAP);
-        set_text(details_label_, build_details(result_, lang), DETAILS_WRAP);
-        set_text(tg_label_, t("telegram_line", lang, {{"url", telegram_url()}}), LINK_WRAP);
+        set_text(hint_label_, t("done_hint", lang), std::min(HINT_WRAP, text_room_));
+        set_text(details_label_, build_details(result_, lang), std::min(DETAILS_WRAP, text_room_));
+        set_text(tg_label_, t("telegram_line", lang, {{"url", telegram_url()}}),
+                 std::min(LINK_WRAP, text_room_));
         for (std::size_t i = 0; i < BUTTONS.size(); ++i) {
             buttons_[i]->SetLabel(wx_text(t(BUTTONS[i].key, lang)));
         }
@@ -230,6 +245,7 @@ private:
     wxStaticText* details_label_ = nullptr;
     wxStaticText* tg_label_ = nullptr;
     std::array<wxButton*, BUTTONS.size()> buttons_{};
+    int text_room_ = DETAILS_WRAP;
     bool closed_ = false;
     int open_language_windows_ = 0;
 };

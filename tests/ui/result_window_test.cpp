@@ -1,6 +1,7 @@
 #include "ui/result_window.h"
 
 #include <gtest/gtest.h>
+#include <wx/dcclient.h>
 
 #include <filesystem>
 #include <map>
@@ -398,10 +399,15 @@ TEST_F(ResultWindow, PathsKeepTheirAmpersandsAndLongOnesBreakAtTheDetailsWidth) 
         result.out_pdf_all = folder / "Tom&Jerry_Brenvik_MERGED_4up.pdf";
         result.out_pdf_new = folder / "Tom&Jerry_Brenvik_NEW_MERGED_4up.pdf";
         Seen seen;
-        wxSize details;
+        wxRect details;
+        wxSize text;
         when_shown([&](wxTopLevelWindow* win) {
             seen = look_at(win, "ru");
-            details = children_of<wxStaticText>(win)[2]->GetSize();
+            wxStaticText* label = children_of<wxStaticText>(win)[2];
+            details = label->GetRect();
+            wxClientDC dc(label);
+            dc.SetFont(label->GetFont());
+            text = dc.GetMultiLineTextExtent(label->GetLabelText());
             press(win, "btn_close", "ru");
         });
         show_done(result, services());
@@ -417,9 +423,14 @@ TEST_F(ResultWindow, PathsKeepTheirAmpersandsAndLongOnesBreakAtTheDetailsWidth) 
             EXPECT_NE(seen.labels[2].find("ИП Иванов & Ко/Tom&Jerry_Brenvik"), std::string::npos)
                 << seen.labels[2];
         }
-        EXPECT_LE(details.x, 760);
+        EXPECT_LE(details.width, 760);
         // Padding on both sides: the window is no wider than the details and their padding.
         EXPECT_LE(seen.size.x, 760 + 2 * 28);
+        // Also on a screen too narrow for that (800 pixels), the window keeps its padding and the details
+        // get all the room their lines take: squeezed, they would break once more and lose lines.
+        EXPECT_LE(details.GetRight() + 1 + 28, seen.size.x);
+        EXPECT_GE(details.width, text.x);
+        EXPECT_GE(details.height, text.y);
         expect_buttons_inside(seen);
     }
 }
