@@ -82,21 +82,12 @@ const void* thrown_object(const std::exception_ptr& exc) {
 #endif
 }
 
-std::string relative_to_source(std::string location) {
-#ifdef BRENVIK_SOURCE_DIR
-    const std::string_view root = BRENVIK_SOURCE_DIR "/";
-    if (location.starts_with(root)) location.erase(0, root.size());
-#endif
-    return location;
-}
-
 // Frames of a stack, innermost first, cut off above main (the C runtime's start-up is no help).
 std::vector<Frame> frames_of(const trace_detail::Stack& stack) {
     std::vector<Frame> frames;
     for (std::uintptr_t pc : stack.pcs) {
         for (Frame& f : trace_detail::resolve(pc)) {
             if (f.function.starts_with("_Z")) f.function = demangle(f.function.c_str());
-            f.location = relative_to_source(f.location);
             frames.push_back(std::move(f));
         }
     }

@@ -16,6 +16,7 @@
 #include "merge/scratch_folder.h"
 #include "merge/unicode_text.h"
 #include "merge/zip_extract.h"
+#include "platform/file_access.h"
 #include "platform/utf8_path.h"
 
 namespace fs = std::filesystem;
@@ -92,15 +93,20 @@ std::vector<fs::path> new_waybills(const std::vector<fs::path>& pdfs, const std:
     return fresh;
 }
 
-// A missing archive, also one whose name is too long to exist, and one whose folder cannot be read.
+// A missing archive, also one whose name is too long to exist, one whose path is longer than the system
+// allows, and one whose folder cannot be read.
 void check_archive(const fs::path& zip_path) {
+    const std::string name = path_to_utf8(zip_path);
+    // Where the system refuses long paths such an archive looks missing: say what is wrong with it.
+    if (platform::beyond_path_limit(zip_path)) {
+        throw JobFailure(FailureKind::path_too_long, {name}, "the path is longer than the system allows");
+    }
     std::error_code ec;
     const fs::file_status status = fs::status(zip_path, ec);
     if (fs::exists(status)) {
         if (has_extension(zip_path, ".zip")) return;
-        throw JobFailure(FailureKind::not_a_zip_name, {path_to_utf8(zip_path)}, "not a .zip file name");
+        throw JobFailure(FailureKind::not_a_zip_name, {name}, "not a .zip file name");
     }
-    const std::string name = path_to_utf8(zip_path);
     if (status.type() == fs::file_type::not_found || ec == std::errc::filename_too_long) {
         throw JobFailure(FailureKind::archive_missing, {name}, ec ? ec.message() : "no such file");
     }

@@ -19,6 +19,7 @@
 
 #include "merge/job_failure.h"
 #include "merge/zip_layout.h"
+#include "platform/file_access.h"
 #include "platform/utf8_path.h"
 
 namespace fs = std::filesystem;
@@ -310,11 +311,7 @@ void read_member(zip_t* za, const Entry& entry, const fs::path& zip_path, std::v
 }
 
 File create_file(const fs::path& target) {
-#ifdef _WIN32
-    std::FILE* file = _wfopen(target.c_str(), L"wb");
-#else
-    std::FILE* file = std::fopen(target.c_str(), "wb");
-#endif
+    std::FILE* file = platform::create_file(target);
     if (!file) {
         throw fs::filesystem_error("cannot create file", target, std::error_code(errno, std::generic_category()));
     }

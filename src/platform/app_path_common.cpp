@@ -28,4 +28,17 @@ std::filesystem::path app_dir() {
     return (ec ? exe : resolved).parent_path();
 }
 
+std::filesystem::path resource_dir() {
+    return app_dir() / "resources";
+}
+
+std::filesystem::path shipped_file(const std::filesystem::path& relative) {
+    const std::filesystem::path first = app_dir() / relative;
+    std::error_code ec;
+    if (std::filesystem::exists(first, ec)) return first;
+    const std::filesystem::path second = resource_dir() / relative;
+    if (std::filesystem::exists(second, ec)) return second;
+    return first;
+}
+
 }  // namespace brenvik::platform

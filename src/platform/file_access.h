@@ -16,8 +16,14 @@ namespace brenvik::platform {
 // Throws std::filesystem::filesystem_error with the system's error.
 std::string read_whole_file(const std::filesystem::path& path);
 
-// Opens the file for writing bytes, created or emptied; nullptr with errno set when it cannot.
+// Opens the file for writing bytes, created or emptied; nullptr with errno set when it cannot (ENAMETOOLONG
+// for a path beyond the system's length limit).
 std::FILE* create_file(const std::filesystem::path& path);
+
+// Whether the path is longer than the system lets this program use. On Windows that is 260 characters
+// unless long paths are switched on for the machine (the program declares itself ready for them); there
+// a path beyond the limit fails as if a folder on it were missing, so callers ask here to say why.
+bool beyond_path_limit(const std::filesystem::path& path);
 
 // Moves `from` over `to` in one step. While another program holds `to` open so that it cannot be
 // replaced, tries again until `patience` has passed. Throws std::filesystem::filesystem_error with

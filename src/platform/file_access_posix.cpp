@@ -37,6 +37,11 @@ std::FILE* create_file(const fs::path& path) {
     return std::fopen(path.c_str(), "wb");
 }
 
+// The system reports its own limits (ENAMETOOLONG) as they are met.
+bool beyond_path_limit(const fs::path&) {
+    return false;
+}
+
 void replace_file(const fs::path& from, const fs::path& to, std::chrono::milliseconds patience) {
     const auto give_up = std::chrono::steady_clock::now() + patience;
     for (;;) {

@@ -31,7 +31,27 @@ private:
     HANDLE handle_;
 };
 
+// Windows 10 1607 and later answer whether long paths are switched on; older systems never allow them.
+bool long_paths_enabled() {
+    using Query = BOOLEAN(WINAPI*)();
+    static const bool enabled = [] {
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        const auto query =
+            ntdll ? reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlAreLongPathsEnabled")))
+                  : nullptr;
+        return query && query() != FALSE;
+    }();
+    return enabled;
+}
+
 }  // namespace
+
+bool beyond_path_limit(const fs::path& path) {
+    if (long_paths_enabled()) return false;
+    std::error_code ec;
+    const fs::path full = fs::absolute(path, ec);
+    return (ec ? path : full).native().size() >= MAX_PATH;
+}
 
 std::string read_whole_file(const fs::path& path) {
     HANDLE opened =
@@ -52,10 +72,13 @@ std::string read_whole_file(const fs::path& path) {
 }
 
 std::FILE* create_file(const fs::path& path) {
-    std::FILE* file = _wfopen(path.c_str(), L"wb");
-    // The C library reports a path beyond the system's length limit as a missing folder.
-    if (!file && path.native().size() >= MAX_PATH) errno = ENAMETOOLONG;
-    return file;
+    // Refused before the system is asked: it would report such a path as a missing folder, and some
+    // systems (Wine among them) would create a file the seller's own Windows could not open.
+    if (beyond_path_limit(path)) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
+    return _wfopen(path.c_str(), L"wb");
 }
 
 void replace_file(const fs::path& from, const fs::path& to, std::chrono::milliseconds patience) {

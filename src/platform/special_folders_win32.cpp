@@ -8,8 +8,9 @@
 
 namespace brenvik::platform {
 
-std::filesystem::path special_folder(SpecialFolder which) {
-    const KNOWNFOLDERID& id = which == SpecialFolder::desktop ? FOLDERID_Desktop : FOLDERID_Programs;
+namespace {
+
+std::filesystem::path known_folder(const KNOWNFOLDERID& id) {
     wchar_t* path = nullptr;
     HRESULT hr = ::SHGetKnownFolderPath(id, 0, nullptr, &path);
     std::filesystem::path result =
@@ -17,6 +18,16 @@ std::filesystem::path special_folder(SpecialFolder which) {
     ::CoTaskMemFree(path);
     if (result.empty()) throw std::runtime_error(system_message(static_cast<DWORD>(hr)));
     return result;
+}
+
+}  // namespace
+
+std::filesystem::path special_folder(SpecialFolder which) {
+    return known_folder(which == SpecialFolder::desktop ? FOLDERID_Desktop : FOLDERID_Programs);
+}
+
+std::filesystem::path windows_powershell() {
+    return known_folder(FOLDERID_System) / L"WindowsPowerShell" / L"v1.0" / L"powershell.exe";
 }
 
 }  // namespace brenvik::platform

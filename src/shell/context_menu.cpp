@@ -1,6 +1,7 @@
 #include "shell/context_menu.h"
 
 #include <cstdio>
+#include <optional>
 #include <system_error>
 
 #include "app/app_info.h"
@@ -46,6 +47,16 @@ std::string mode_language() {
     } catch (const std::exception&) {
         return system_language();
     }
+}
+
+// The instruction the install mode offers: the copy right beside the running executable, else the
+// one in the help folder, where the portable package keeps it.
+std::optional<std::filesystem::path> install_mode_instruction() {
+    std::filesystem::path beside = platform::executable_path().parent_path() / "Instruction.html";
+    if (file_exists(beside)) return beside;
+    std::filesystem::path help = help_file();
+    if (file_exists(help)) return help;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -140,9 +151,8 @@ int run_install_mode(Dialogs& dialogs, platform::Registry& registry) {
     try {
         install_context_menu_silent(registry);
         if (dialogs.ask_yes_no(t("menu_installed", lang, {{"item", menu_item_text(lang)}}))) {
-            // Only the copy right beside the running executable, as a freshly unpacked folder has it.
-            std::filesystem::path beside = platform::executable_path().parent_path() / "Instruction.html";
-            if (file_exists(beside)) dialogs.open_url(platform::file_url(std::filesystem::absolute(beside)));
+            if (std::optional<std::filesystem::path> found = install_mode_instruction())
+                dialogs.open_url(platform::file_url(std::filesystem::absolute(*found)));
         }
         return 0;
     } catch (const std::exception& e) {
@@ -164,7 +174,7 @@ int run_uninstall_mode(Dialogs& dialogs, platform::Registry& registry) {
 }
 
 std::filesystem::path help_file() {
-    return platform::app_dir() / "help" / "Instruction.html";
+    return platform::shipped_file(std::filesystem::path("help") / "Instruction.html");
 }
 
 void open_help(Dialogs& dialogs) {

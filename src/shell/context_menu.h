@@ -42,10 +42,12 @@ std::string context_menu_command(platform::Registry& registry = platform::system
 bool context_menu_installed(platform::Registry& registry = platform::system_registry());
 
 // The --install and --uninstall modes: register or remove the menu and tell the user. Exit status 0 or 1.
+// Answered yes, the install mode opens Instruction.html beside the executable, else help_file().
 int run_install_mode(Dialogs& dialogs, platform::Registry& registry = platform::system_registry());
 int run_uninstall_mode(Dialogs& dialogs, platform::Registry& registry = platform::system_registry());
 
-// help\Instruction.html in the program folder; the path is returned whether the file exists or not.
+// help\Instruction.html in the program folder, else in its resource folder; the program folder's path
+// when it is in neither.
 std::filesystem::path help_file();
 
 // Opens the instruction, or the support chat when the instruction is missing. Reports nothing.

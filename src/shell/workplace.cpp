@@ -8,6 +8,7 @@
 #include "app/settings.h"
 #include "app/texts.h"
 #include "platform/app_path.h"
+#include "platform/special_folders.h"
 #include "platform/utf8_path.h"
 #include "shell/context_menu.h"
 
@@ -59,7 +60,8 @@ bool make_shortcuts(platform::ProcessRunner& runner) {
         std::string description = t("shortcut_description", current_language());
         std::string script = shortcut_script(target, target.parent_path(), description);
         platform::ProcessResult result =
-            runner.run("powershell", {"-NoProfile", "-NonInteractive", "-Command", script},
+            runner.run(path_to_utf8(platform::windows_powershell()),
+                       {"-NoProfile", "-NonInteractive", "-Command", script},
                        std::chrono::duration_cast<std::chrono::milliseconds>(SHORTCUT_TIME_LIMIT));
         if (result.timed_out)
             throw std::runtime_error("PowerShell did not finish within " +

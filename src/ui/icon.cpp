@@ -51,14 +51,6 @@ void ensure_icon_handlers() {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_ICO)) wxImage::AddHandler(new wxICOHandler);
 }
 
-fs::path resource_folder() {
-#ifdef BRENVIK_SOURCE_DIR
-    return utf8_to_path(BRENVIK_SOURCE_DIR);
-#else
-    return {};
-#endif
-}
-
 }  // namespace
 
 Position half_rule_position(int screen_width, int screen_height, int width, int height) {
@@ -120,17 +112,11 @@ void apply(wxTopLevelWindow* win) {
 }
 
 fs::path icon_file() {
-    const fs::path name = fs::path("assets") / "brenvik.ico";
-    fs::path first;
     try {
-        first = platform::app_dir() / name;
-        std::error_code ec;
-        if (fs::exists(first, ec)) return first;
-        const fs::path resources = resource_folder();
-        if (!resources.empty() && fs::exists(resources / name, ec)) return resources / name;
+        return platform::shipped_file(fs::path("assets") / "brenvik.ico");
     } catch (...) {
+        return {};
     }
-    return first;
 }
 
 }  // namespace brenvik

@@ -34,8 +34,7 @@ void _center(wxTopLevelWindow* win);
 void set_icon(wxTopLevelWindow* win);
 void apply(wxTopLevelWindow* win);
 
-// assets/brenvik.ico in the program folder, else in the build's resource folder; the first when neither
-// exists.
+// assets/brenvik.ico in the program folder, else in its resource folder; the first when neither exists.
 std::filesystem::path icon_file();
 
 }  // namespace brenvik

@@ -242,11 +242,22 @@ TEST_F(ContextMenu, WithoutARegistryInstallRefusesRemovalDoesNothingAndTheComman
     EXPECT_FALSE(context_menu_installed(none));
 }
 
-TEST_F(ContextMenu, InstallModeAsksAndOpensNothingWithoutAnInstructionBesideTheExecutable) {
-    testutil::write_file(folder_ / "help" / "Instruction.html", "<html></html>");
-    for (bool answer : {true, false}) {
+TEST_F(ContextMenu, InstallModeAsksAndOnYesOpensTheInstructionOfTheHelpFolder) {
+    // The test executable's own folder holds no Instruction.html, so the help folder's is the one.
+    struct Case {
+        const char* name;
+        bool shipped;
+        bool answer;
+        bool opened;
+    };
+    const std::vector<Case> cases = {
+        {"yes", true, true, true}, {"no", true, false, false}, {"yes, no instruction", false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_ / "help");
+        if (c.shipped) testutil::write_file(folder_ / "help" / "Instruction.html", "<html></html>");
         FakeDialogs dialogs;
-        dialogs.answers = {answer};
+        dialogs.answers = {c.answer};
         EXPECT_EQ(run_install_mode(dialogs, registry_), 0);
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.boxes[0].kind, "question");
@@ -254,8 +265,10 @@ TEST_F(ContextMenu, InstallModeAsksAndOpensNothingWithoutAnInstructionBesideTheE
             dialogs.boxes[0].text,
             "Меню установлено.\n\nПункт «Brenvik — объединить накладные» добавлен в меню правой кнопки для "
             "ZIP-архивов.\n\nОткрыть инструкцию по использованию?");
+        // In the web browser, as a file address.
+        const std::string page = platform::file_url(fs::absolute(folder_ / "help" / "Instruction.html"));
+        EXPECT_EQ(dialogs.opened_urls, c.opened ? std::vector<std::string>{page} : std::vector<std::string>{});
         EXPECT_TRUE(dialogs.opened_paths.empty());
-        EXPECT_TRUE(dialogs.opened_urls.empty());
     }
     EXPECT_TRUE(context_menu_installed(registry_));
 }
@@ -303,14 +316,17 @@ TEST_F(ContextMenu, OpenHelpOpensTheInstructionOrElseTheSupportChat) {
     EXPECT_TRUE(without.opened_paths.empty());
     EXPECT_EQ(without.opened_urls, std::vector<std::string>{telegram_url()});
 
-    testutil::write_file(folder_ / "help" / "Instruction.html", "<html></html>");
-    EXPECT_EQ(help_file(), folder_ / "help" / "Instruction.html");
-    FakeDialogs with;
-    open_help(with);
-    // As a web address, for the default web browser rather than whatever program owns ".html".
-    EXPECT_TRUE(with.opened_paths.empty());
-    EXPECT_EQ(with.opened_urls, std::vector<std::string>{
-                                    platform::file_url(fs::absolute(folder_ / "help" / "Instruction.html"))});
+    // The resource folder is the second place, the program folder the first. The page goes to the
+    // default web browser as a web address, not to whatever program owns ".html".
+    for (const fs::path& folder : {folder_ / "resources", folder_}) {
+        testutil::write_file(folder / "help" / "Instruction.html", "<html></html>");
+        EXPECT_EQ(help_file(), folder / "help" / "Instruction.html");
+        FakeDialogs with;
+        open_help(with);
+        EXPECT_TRUE(with.opened_paths.empty());
+        EXPECT_EQ(with.opened_urls, std::vector<std::string>{
+                                        platform::file_url(fs::absolute(folder / "help" / "Instruction.html"))});
+    }
 }
 
 }  // namespace

@@ -129,18 +129,23 @@ class Icon : public ::testing::Test {
 protected:
     void SetUp() override { platform::set_app_dir_for_testing(dir.path()); }
     void TearDown() override { platform::set_app_dir_for_testing({}); }
+    void ship_icon(const fs::path& folder) {
+        fs::create_directories(folder / "assets");
+        fs::copy_file(fs::path(BRENVIK_SOURCE_DIR) / "assets" / "brenvik.ico", folder / "assets" / "brenvik.ico");
+    }
     TempDir dir;
 };
 
-TEST_F(Icon, ProgramFolderFirstThenTheResourceFolder) {
-    const fs::path shipped = fs::path(BRENVIK_SOURCE_DIR) / "assets" / "brenvik.ico";
-    EXPECT_EQ(icon_file(), shipped);
-    fs::create_directories(dir / "assets");
-    fs::copy_file(shipped, dir / "assets" / "brenvik.ico");
+TEST_F(Icon, ProgramFolderFirstThenTheResourceFolderNeverTheSourceTree) {
+    EXPECT_EQ(icon_file(), dir / "assets" / "brenvik.ico") << "the first place when the icon is nowhere";
+    ship_icon(dir / "resources");
+    EXPECT_EQ(icon_file(), dir / "resources" / "assets" / "brenvik.ico");
+    ship_icon(dir.path());
     EXPECT_EQ(icon_file(), dir / "assets" / "brenvik.ico");
 }
 
 TEST_F(Icon, EveryImageOfTheIconReachesTheWindow) {
+    ship_icon(dir.path());
     Window win = new_window();
     center_window(win.get(), 420, 150);
     const wxIconBundle icons = win->GetIcons();

@@ -1,13 +1,19 @@
 // The Windows platform layer against the real system (run under Wine by the test build).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "app/settings.h"
+#include "app/trace.h"
 #include "platform/app_path.h"
 #include "platform/file_access.h"
 #include "platform/process.h"
@@ -276,6 +282,34 @@ TEST_F(WindowsFiles, ReplacingWaitsForAProgramThatLetsTheFileGo) {
     EXPECT_FALSE(fs::exists(replacement_));
 }
 
+// Wine, like Windows before 10 1607 or with long paths switched off, keeps the 260-character limit for
+// the program: a path beyond it is named as too long instead of looking like a missing folder.
+TEST_F(WindowsFiles, APathBeyondTheLimitIsTooLongWhereLongPathsAreOff) {
+    using Query = BOOLEAN(WINAPI*)();
+    const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlAreLongPathsEnabled")));
+    if (query && query()) GTEST_SKIP() << "long paths are switched on for this system";
+
+    fs::path deep = folder_;
+    while (deep.native().size() < MAX_PATH - 20) deep /= L"Накладные за декабрь";
+    const fs::path inside = deep.parent_path() / L"короткое.pdf";
+    ASSERT_LT(fs::absolute(inside).native().size(), static_cast<std::size_t>(MAX_PATH));
+    ASSERT_GE(fs::absolute(deep / L"объединённые накладные.pdf").native().size(), static_cast<std::size_t>(MAX_PATH));
+    EXPECT_FALSE(beyond_path_limit(inside));
+    EXPECT_TRUE(beyond_path_limit(deep / L"объединённые накладные.pdf"));
+
+    fs::create_directories(inside.parent_path());
+    std::FILE* fits = create_file(inside);
+    ASSERT_NE(fits, nullptr);
+    std::fclose(fits);
+    // Wine itself would make such a folder and file; the program must not.
+    std::error_code ignored;
+    fs::create_directories(deep, ignored);
+    errno = 0;
+    EXPECT_EQ(create_file(deep / L"объединённые накладные.pdf"), nullptr);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+}
+
 TEST(WindowsFileErrors, SystemCodesOfTheFileCallsHaveTheirKinds) {
     const auto kind = [](DWORD code) {
         return file_error_kind(std::error_code(static_cast<int>(code), std::system_category()));
@@ -295,6 +329,74 @@ TEST(WindowsShell, APageOfTheProgramFolderBecomesAFileAddress) {
         file_url(utf8_to_path("C:\\users\\Айгерим\\Мои накладные\\help\\Instruction.html")),
         "file:///C:/users/%D0%90%D0%B9%D0%B3%D0%B5%D1%80%D0%B8%D0%BC/"
         "%D0%9C%D0%BE%D0%B8%20%D0%BD%D0%B0%D0%BA%D0%BB%D0%B0%D0%B4%D0%BD%D1%8B%D0%B5/help/Instruction.html");
+}
+
+__attribute__((noinline)) void throw_deep_inside() {
+    throw std::runtime_error("boom");
+}
+
+__attribute__((noinline)) void rethrow_after_cleanup() {
+    try {
+        throw_deep_inside();
+    } catch (...) {
+        throw;
+    }
+}
+
+std::string trace_of(void (*work)()) {
+    try {
+        work();
+    } catch (...) {
+        return failure_trace(std::current_exception());
+    }
+    return {};
+}
+
+// The start of the function that holds the call before a logged return address "module+0xoffset".
+std::uintptr_t function_of(const std::string& line) {
+    static const std::regex frame(R"(^  at \?\? \(platform_wine\.exe\+0x([0-9a-f]+)\)$)");
+    std::smatch m;
+    if (!std::regex_match(line, m, frame)) return 0;
+    const auto pc = reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr)) + std::stoull(m[1], nullptr, 16);
+    DWORD64 base = 0;
+    PRUNTIME_FUNCTION entry = ::RtlLookupFunctionEntry(pc - 1, &base, nullptr);
+    return entry ? static_cast<std::uintptr_t>(base + entry->BeginAddress) : 0;
+}
+
+std::vector<std::string> trace_lines(const std::string& trace) {
+    std::vector<std::string> lines;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+int main(int, char**);
+
+namespace {
+
+TEST(WindowsTrace, RunsFromMainToTheThrowSiteAndHoldsNothingElse) {
+    for (auto work : {&throw_deep_inside, &rethrow_after_cleanup}) {
+        const std::string trace = trace_of(work);
+        std::vector<std::string> lines = trace_lines(trace);
+        ASSERT_GE(lines.size(), 3u) << trace;
+        EXPECT_EQ(lines.back(), "std::runtime_error: boom");
+        lines.pop_back();
+        for (const std::string& line : lines) EXPECT_NE(function_of(line), 0u) << "not a frame of the program: " << line;
+        EXPECT_EQ(function_of(lines.front()), reinterpret_cast<std::uintptr_t>(&main)) << trace;
+        // A rethrow keeps the place of the first throw.
+        EXPECT_EQ(function_of(lines.back()), reinterpret_cast<std::uintptr_t>(&throw_deep_inside)) << trace;
+    }
+}
+
+TEST(WindowsTrace, WithoutARecordedThrowShowsTheCallsUpToTheHandlerFromMain) {
+    const std::string trace = failure_trace(std::make_exception_ptr(std::logic_error("never thrown")));
+    std::vector<std::string> lines = trace_lines(trace);
+    ASSERT_GE(lines.size(), 3u) << trace;
+    EXPECT_EQ(lines.front(), "Throw site not recorded; calls up to the handler:");
+    EXPECT_EQ(function_of(lines[1]), reinterpret_cast<std::uintptr_t>(&main)) << trace;
+    EXPECT_EQ(lines.back(), "std::logic_error: never thrown");
 }
 
 }  // namespace

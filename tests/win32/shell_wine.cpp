@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/settings.h"
+#include "merge/unicode_text.h"
 #include "platform/app_path.h"
 #include "platform/registry.h"
 #include "platform/shell_open.h"
@@ -39,8 +40,12 @@ protected:
         for (std::string_view root : MENU_ROOTS) delete_tree(std::string(root));
         fs::remove_all(folder_ / "logs");
         fs::remove(folder_ / "Instruction.html");
+        fs::remove_all(folder_ / "help");
     }
-    void TearDown() override { fs::remove(folder_ / "Instruction.html"); }
+    void TearDown() override {
+        fs::remove(folder_ / "Instruction.html");
+        fs::remove_all(folder_ / "help");
+    }
 
     std::string exe_text() const { return path_to_utf8(folder_ / "Brenvik.exe"); }
     platform::Registry& registry_ = platform::system_registry();
@@ -94,42 +99,103 @@ TEST_F(RealMenu, TreeRemovalTakesADeepTreeWithCyrillicNames) {
     EXPECT_FALSE(registry_.can_open(root));
 }
 
-TEST_F(RealMenu, InstallModeOpensTheInstructionBesideTheExecutable) {
+TEST_F(RealMenu, InstallModeOpensTheInstructionBesideTheExecutableElseTheOneInHelp) {
+    fs::create_directories(folder_ / "help");
+    std::ofstream(folder_ / "help" / "Instruction.html") << "<html></html>";
+    testutil::FakeDialogs from_help;
+    from_help.answers = {true};
+    EXPECT_EQ(run_install_mode(from_help), 0);
+    EXPECT_TRUE(from_help.opened_paths.empty());
+    EXPECT_EQ(from_help.opened_urls,
+              std::vector<std::string>{platform::file_url(folder_ / "help" / "Instruction.html")});
+
     std::ofstream(folder_ / "Instruction.html") << "<html></html>";
-    testutil::FakeDialogs dialogs;
-    dialogs.answers = {true};
-    EXPECT_EQ(run_install_mode(dialogs), 0);
-    EXPECT_TRUE(dialogs.opened_paths.empty());
-    EXPECT_EQ(dialogs.opened_urls,
-              std::vector<std::string>{platform::file_url(folder_ / "Instruction.html")});
+    testutil::FakeDialogs beside;
+    beside.answers = {true};
+    EXPECT_EQ(run_install_mode(beside), 0);
+    EXPECT_TRUE(beside.opened_paths.empty());
+    EXPECT_EQ(beside.opened_urls, std::vector<std::string>{platform::file_url(folder_ / "Instruction.html")});
     testutil::FakeDialogs removal;
     EXPECT_EQ(run_uninstall_mode(removal), 0);
     EXPECT_FALSE(context_menu_installed());
 }
 
-TEST_F(RealMenu, WorkplaceSetupRegistersAndStartsPowerShellByName) {
+// Windows PowerShell as the system folder holds it, worked out apart from the code under test.
+fs::path system_powershell() {
+    wchar_t folder[MAX_PATH] = {};
+    UINT n = ::GetSystemDirectoryW(folder, MAX_PATH);
+    return fs::path(std::wstring(folder, n)) / L"WindowsPowerShell" / L"v1.0" / L"powershell.exe";
+}
+
+fs::path current_folder() {
+    wchar_t folder[MAX_PATH] = {};
+    UINT n = ::GetCurrentDirectoryW(MAX_PATH, folder);
+    return fs::path(std::wstring(folder, n));
+}
+
+// A powershell.exe that writes its arguments to powershell-args.txt beside itself, placed in a folder
+// for the length of a test.
+class StandIn {
+public:
+    explicit StandIn(const fs::path& folder) : exe_(folder / "powershell.exe"), args_(folder / "powershell-args.txt") {
+        fs::copy_file(platform::app_dir().parent_path() / "args_helper.exe", exe_,
+                      fs::copy_options::overwrite_existing);
+        fs::remove(args_);
+    }
+    ~StandIn() {
+        std::error_code ignored;
+        fs::remove(exe_, ignored);
+        fs::remove(args_, ignored);
+    }
+    const fs::path& exe() const { return exe_; }
+    bool was_started() const { return fs::exists(args_); }
+    std::vector<std::string> args() const {
+        std::vector<std::string> lines;
+        std::ifstream in(args_, std::ios::binary);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+private:
+    fs::path exe_, args_;
+};
+
+TEST_F(RealMenu, WorkplaceSetupStartsThePowerShellOfTheSystemFolderNotOneBesideTheProgramOrHere) {
+    ASSERT_NE(current_folder(), folder_);
+    StandIn in_program_folder(folder_);
+    StandIn in_current_folder(current_folder());
     set_up_workplace_if_needed("ru");
     EXPECT_TRUE(context_menu_installed());
     EXPECT_TRUE(read_flag(data_dir(), "workplace_ready"));
-    // Wine's PowerShell is a stub that ends with status 0, so nothing is logged.
+    EXPECT_FALSE(in_program_folder.was_started());
+    EXPECT_FALSE(in_current_folder.was_started());
+    // Wine's own PowerShell in the system folder is a stub that ends with status 0: nothing is logged.
+    ASSERT_TRUE(fs::exists(system_powershell())) << system_powershell();
     EXPECT_FALSE(fs::exists(folder_ / "logs" / "error.log"));
 }
 
-TEST_F(RealMenu, ShortcutScriptReachesPowerShellWithTheProgramPathExactly) {
-    // The program's own folder is searched first, so a stand-in powershell.exe there is the one started.
-    fs::path stand_in = folder_ / "powershell.exe";
-    fs::copy_file(folder_.parent_path() / "args_helper.exe", stand_in, fs::copy_options::overwrite_existing);
-    fs::remove(folder_ / "powershell-args.txt");
-    bool made = make_shortcuts();
-    std::error_code ignored;
-    fs::remove(stand_in, ignored);
-    EXPECT_TRUE(made);
-
-    std::vector<std::string> args;
-    {
-        std::ifstream in(folder_ / "powershell-args.txt", std::ios::binary);
-        for (std::string line; std::getline(in, line);) args.push_back(line);
+// Hands the run to the stand-in, remembering which program was asked for.
+class RedirectingRunner : public platform::ProcessRunner {
+public:
+    explicit RedirectingRunner(fs::path to) : to_(std::move(to)) {}
+    platform::ProcessResult run(const std::string& program, const std::vector<std::string>& args,
+                                std::chrono::milliseconds time_limit) override {
+        asked_for = program;
+        return platform::system_process_runner().run(path_to_utf8(to_), args, time_limit);
     }
+    std::string asked_for;
+
+private:
+    fs::path to_;
+};
+
+TEST_F(RealMenu, ShortcutScriptReachesPowerShellWithTheProgramPathExactly) {
+    StandIn stand_in(folder_);
+    RedirectingRunner runner(stand_in.exe());
+    EXPECT_TRUE(make_shortcuts(runner));
+    EXPECT_EQ(utf8_to_path(runner.asked_for), system_powershell());
+
+    std::vector<std::string> args = stand_in.args();
     ASSERT_EQ(args.size(), 4u);
     EXPECT_EQ(args[0], "-NoProfile");
     EXPECT_EQ(args[1], "-NonInteractive");
@@ -144,7 +210,19 @@ TEST_F(RealMenu, ShortcutScriptReachesPowerShellWithTheProgramPathExactly) {
                                          "Brenvik — объединение накладных Kaspi"};
     EXPECT_EQ(testutil::powershell_literals(args[3]), expected) << args[3];
     EXPECT_NE(path_to_utf8(exe).find("O'Brien"), std::string::npos);
-    fs::remove(folder_ / "powershell-args.txt", ignored);
+}
+
+// The program's own full case folding (utf8proc, as shipped), not the system's lower-casing.
+TEST_F(RealMenu, AMenuNamingThisExecutableInOtherLetterCaseCountsAsInstalled) {
+    EXPECT_EQ(casefold("Straße ΣΑΣ ǅ"), "strasse σασ ǆ");
+    install_context_menu_silent();
+    std::wstring upper = platform::widen(exe_text());
+    ::CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+    ASSERT_NE(platform::narrow(upper), exe_text());
+    registry_.set_string(menu_key(1) + "\\shell\\01_1up\\command", "", "\"" + platform::narrow(upper) + "\" \"%1\" 1");
+    EXPECT_TRUE(context_menu_installed());
+    registry_.set_string(menu_key(1) + "\\shell\\01_1up\\command", "", "\"C:\\Другая\\Brenvik.exe\" \"%1\" 1");
+    EXPECT_FALSE(context_menu_installed());
 }
 
 }  // namespace

@@ -9,9 +9,16 @@ dist=$1
 work=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
+root=$(cd "$here/../.." && pwd)
+
 if [[ ! -f $dist/Brenvik.exe ]]; then
   echo "SKIP: $dist/Brenvik.exe has not been built (scripts/build-windows builds it)"
   exit $SKIP
+fi
+# A program built from other sources than these would test nothing of them.
+if ! why=$("$root/scripts/build-windows" --check); then
+  echo "FAIL: refusing to test it: $why (scripts/build-windows rebuilds it)" >&2
+  exit 1
 fi
 for tool in wine xdotool python3; do
   if ! command -v $tool >/dev/null; then
@@ -26,11 +33,24 @@ fi
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=C.UTF-8
 c_drive=$WINEPREFIX/drive_c
+# The Unix path of a path on drive C: of the prefix.
+unix_path() {
+  local win=${1#C:\\}
+  echo "$c_drive/${win//\\//}"
+}
+
+# Where the program is put and started from; a test may choose another folder before install_program.
+use_program_folder() {
+  app_win=$1
+  app_dir=$(unix_path "$app_win")
+}
+
 # A program folder and archives below paths with Cyrillic letters and blanks.
-app_win='C:\users\Айгерим\Мои накладные\Brenvik'
-app_dir=$c_drive/users/Айгерим/Мои\ накладные/Brenvik
+use_program_folder 'C:\users\Айгерим\Мои накладные\Brenvik'
 orders_win='C:\users\Айгерим\Документы\Заказы 16.12'
-orders_dir=$c_drive/users/Айгерим/Документы/Заказы\ 16.12
+orders_dir=$(unix_path "$orders_win")
+# The file started: Brenvik.exe unless a test renames it.
+exe_name=Brenvik.exe
 
 fail() {
   echo "FAIL: $*" >&2
@@ -55,7 +75,7 @@ start_program() {
     # The status is the point here: a failing program must not end this subshell under "set -e".
     local status=0
     cd "$app_dir"
-    wine "$app_win\\Brenvik.exe" "$@" >"$work/program.out" 2>&1 || status=$?
+    wine "$app_win\\$exe_name" "$@" >"$work/program.out" 2>&1 || status=$?
     echo $status >"$work/status"
   ) &
 }
@@ -125,7 +145,7 @@ prepare_prefix() {
 
 # Copies the built program folder into the prefix and makes the archives the tests use.
 install_program() {
-  rm -rf "$app_dir"
+  rm -rf "$app_dir" "$orders_dir"
   mkdir -p "$(dirname "$app_dir")"
   cp -r "$dist" "$app_dir"
   mkdir -p "$orders_dir"
@@ -194,3 +214,14 @@ check_no_menu() {
     fi
   done
 }
+
+# Builds window_probe.exe, which looks at and presses the program's windows from inside Wine; `probe ARGS`
+# runs it. Skips the test when there is no MinGW-w64 compiler.
+build_probe() {
+  local compiler
+  compiler=$(command -v x86_64-w64-mingw32-g++-posix || true)
+  [[ -n $compiler ]] || { echo "SKIP: no MinGW-w64 compiler for the window probe"; exit $SKIP; }
+  "$compiler" -municode -static -O1 -o "$work/window_probe.exe" "$here/window_probe.cpp" -lgdi32 ||
+    fail "the window probe did not build"
+}
+probe() { wine "$work/window_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }

@@ -22,4 +22,21 @@ grep -q 'В архиве не найдено PDF-файлов' "$log" || fail "t
 grep -qF "ZIP: $orders_win\\без накладных.zip" "$log" || fail "the entry lacks the archive: $(cat "$log")"
 grep -q 'NUP: 4' "$log" || fail "the entry lacks the layout: $(cat "$log")"
 [[ ! -e "$orders_dir/без накладных_Brenvik_MERGED_4up.pdf" ]] || fail "a merged file was written for the failed archive"
-echo "PASS: the failing archive ended in the error window with status 1 and its log entry"
+
+# The traceback runs from main to the throw site, one Brenvik.exe frame a line, and nothing else.
+traceback=$(tr -d '\r' <"$log" | sed -n '/^Traceback:$/,/^===== END ERROR/p' | sed '1d;$d')
+frames=$(grep '^  at ' <<<"$traceback" || true)
+[[ -n $frames ]] || fail "the traceback has no frames: $traceback"
+if grep -v '^  at ?? (Brenvik\.exe+0x[0-9a-f]*)$' <<<"$frames"; then
+  fail "the traceback holds frames of other modules or of unknown form: $traceback"
+fi
+grep -q 'Throw site not recorded' <<<"$traceback" && fail "the throw site was not recorded: $traceback"
+# With the build's symbols the frames name functions and source lines: main first, the job last.
+resolved=$("$(dirname "$dist")/symbols/windows-trace" "$log" | sed -n '/^Traceback:$/,/^std::/p' | grep '^  at ')
+echo "$resolved"
+head -n1 <<<"$resolved" | grep -q '^  at main (src/app/main\.cpp:[0-9]*)$' ||
+  fail "the resolved traceback does not begin with main: $resolved"
+tail -n1 <<<"$resolved" | grep -q ' (src/merge/[a-z_]*\.cpp:[0-9]*)$' ||
+  fail "the resolved traceback does not end at the throw site in the merge code: $resolved"
+grep -q 'process_zip' <<<"$resolved" || fail "the resolved traceback does not pass through process_zip: $resolved"
+echo "PASS: the failing archive ended in the error window with status 1 and its log entry, whose traceback resolves from main to the throw site"

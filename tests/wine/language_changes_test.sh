@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The result window of the Windows program changes its language twice, Russian to Kazakh and back, each
+# time through the language window and the box that confirms it. After each change every button still
+# lies inside the window, where it stood before, and no text is cut: the window neither moves nor grows.
+source "$(dirname "$0")/common.sh"
+
+build_probe
+prepare_prefix
+install_program
+save_language
+
+start_program "$orders_win\\накладные 16.12.zip" 4
+
+# Waits until `probe click TEXT` finds its button, then presses it.
+press() {
+  local i
+  for ((i = 0; i < 300; i++)); do
+    probe click "$1" && return 0
+    [[ -s $work/status ]] && fail "the program ended before a button \"$1\" appeared"
+    sleep 0.2
+  done
+  fail "no button \"$1\" appeared"
+}
+
+# Answers the box that confirms the change, until it is gone: an answer that reaches a box still being
+# set up is lost, as a click would be.
+dismiss_box() {
+  local i answered=no
+  for ((i = 0; i < 300; i++)); do
+    if probe dismiss; then
+      answered=yes
+    elif [[ $answered == yes ]]; then
+      return 0
+    fi
+    sleep 0.5
+  done
+  [[ $answered == yes ]] || fail "no message box appeared after the change of language"
+  fail "the message box after the change of language could not be answered"
+}
+
+# The result window's inner rectangle and its buttons, once only the result window is shown.
+result_buttons() {
+  local i listing
+  for ((i = 0; i < 300; i++)); do
+    listing=$(probe buttons)
+    if [[ $(grep -c '^window' <<<"$listing") == 1 ]] && grep -q "^button .* $1\$" <<<"$listing"; then
+      echo "$listing"
+      return 0
+    fi
+    sleep 0.2
+  done
+  fail "the result window with the button \"$1\" did not come back alone: $listing"
+}
+
+# Fails unless every button of the listing lies inside the window and holds its whole text.
+check_inside() {
+  python3 - "$2" <<'PY' || fail "$1: a button lies outside the window or cuts its text:"$'\n'"$2"
+import sys
+lines = sys.argv[1].splitlines()
+window = [int(v) for v in lines[0].split()[1:5]]
+for line in lines[1:]:
+    left, top, right, bottom, text = (int(v) for v in line.split()[1:6])
+    if left < window[0] or top < window[1] or right > window[2] or bottom > window[3]:
+        sys.exit(1)
+    # The text and the button's own frame of a few pixels on each side.
+    if text + 6 > right - left:
+        print("the text is wider than its button:", line)
+        sys.exit(1)
+PY
+}
+
+places() { cut -d' ' -f1-5 <<<"$1"; }
+
+before=$(result_buttons "Сменить язык")
+[[ $(grep -c '^button' <<<"$before") == 7 ]] || fail "the result window shows no seven buttons: $before"
+check_inside "Russian" "$before"
+
+# Changes the language with the result window's button $1 and the language window's button $2; the
+# result window then offers the change with the button $3, its buttons inside it and where they were.
+change_language() {
+  local after
+  press "$1"
+  press "$2"
+  dismiss_box
+  after=$(result_buttons "$3")
+  check_inside "after $2" "$after"
+  [[ $(places "$after") == "$(places "$before")" ]] ||
+    fail "after $2 the window or its buttons moved or grew:"$'\n'"$before"$'\n'"$after"
+}
+
+change_language "Сменить язык" "Қазақша" "Тілді ауыстыру"
+change_language "Тілді ауыстыру" "Русский" "Сменить язык"
+
+press "Закрыть"
+status=$(wait_program)
+[[ $status == 0 ]] || fail "exit status $status after the result window was closed"
+echo "PASS: two changes of language left all seven buttons inside the result window, in their places"

@@ -1,0 +1,176 @@
+// Looks at and presses the Brenvik windows from outside, as a user would, for the tests that run the
+// Windows program under Wine: Wine draws a window's controls inside its one X window, where the X tools
+// cannot see them, so this small Windows program asks the window system itself.
+//
+//   window_probe.exe buttons      every shown window titled Brenvik: "window" and its inner rectangle on
+//                                 the screen, then one "button" line per shown button with its rectangle,
+//                                 the width of its text in the message font and the text (UTF-8); rectangles as
+//                                 left top right bottom
+//   window_probe.exe texts        the texts of the shown windows titled Brenvik: "text" on a line of its
+//                                 own, then the text, for each label
+//   window_probe.exe click TEXT   presses the shown button with exactly this text; status 1 when none
+//   window_probe.exe dismiss      answers the shown message box titled Brenvik with OK; status 1 when none
+//   window_probe.exe owner        for the shown message box titled Brenvik: "owner none", "owner hidden"
+//                                 or "owner shown", after the window it belongs to; status 1 when none
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(std::size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring text_of(HWND window) {
+    wchar_t buffer[512] = {};
+    GetWindowTextW(window, buffer, 512);
+    return buffer;
+}
+
+std::wstring class_of(HWND window) {
+    wchar_t buffer[256] = {};
+    GetClassNameW(window, buffer, 256);
+    return buffer;
+}
+
+std::vector<HWND> shown_program_windows() {
+    std::vector<HWND> found;
+    EnumWindows(
+        [](HWND window, LPARAM list) -> BOOL {
+            if (IsWindowVisible(window) && text_of(window) == L"Brenvik")
+                reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The window's shown controls of one class ("Button", "Static").
+std::vector<HWND> shown_controls(HWND window, const wchar_t* kind) {
+    struct Search {
+        const wchar_t* kind;
+        std::vector<HWND> found;
+    } search{kind, {}};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(data);
+            if (IsWindowVisible(child) && _wcsicmp(class_of(child).c_str(), search->kind) == 0)
+                search->found.push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::vector<HWND> shown_buttons(HWND window) {
+    return shown_controls(window, L"Button");
+}
+
+// How wide the button's text is in the font buttons show, in pixels. The button's own font handle
+// (WM_GETFONT) belongs to the program's process and means nothing here, so the text is measured in the
+// system's message font, the one wxWidgets gives its controls.
+int text_width(HWND button) {
+    const std::wstring text = text_of(button);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return -1;
+    HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+    HDC dc = GetDC(button);
+    HGDIOBJ previous = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+    SelectObject(dc, previous);
+    ReleaseDC(button, dc);
+    DeleteObject(font);
+    return size.cx;
+}
+
+int list_buttons() {
+    for (HWND window : shown_program_windows()) {
+        RECT inner{};
+        GetClientRect(window, &inner);
+        MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&inner), 2);
+        std::printf("window %ld %ld %ld %ld\n", inner.left, inner.top, inner.right, inner.bottom);
+        for (HWND button : shown_buttons(window)) {
+            RECT place{};
+            GetWindowRect(button, &place);
+            std::printf("button %ld %ld %ld %ld %d %s\n", place.left, place.top, place.right, place.bottom,
+                        text_width(button), utf8(text_of(button)).c_str());
+        }
+    }
+    return 0;
+}
+
+// The texts the windows show, each "text" line followed by its lines.
+int list_texts() {
+    for (HWND window : shown_program_windows()) {
+        for (HWND label : shown_controls(window, L"Static")) {
+            wchar_t buffer[8192] = {};
+            GetWindowTextW(label, buffer, 8192);
+            std::printf("text\n%s\n", utf8(buffer).c_str());
+        }
+    }
+    return 0;
+}
+
+// The button's owner hears of the click as it does from a mouse press.
+int click(const std::wstring& text) {
+    for (HWND window : shown_program_windows()) {
+        for (HWND button : shown_buttons(window)) {
+            if (text_of(button) != text || !IsWindowEnabled(button)) continue;
+            const WPARAM command = MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED);
+            PostMessageW(GetParent(button), WM_COMMAND, command, reinterpret_cast<LPARAM>(button));
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// A message box is a system dialog with one of the standard answer buttons. wxWidgets' own dialogs use
+// the same window class, but their buttons carry wxWidgets' identifiers.
+HWND shown_message_box() {
+    for (HWND window : shown_program_windows()) {
+        if (class_of(window) != L"#32770") continue;
+        for (int answer : {IDOK, IDCANCEL, IDYES, IDNO}) {
+            if (HWND button = GetDlgItem(window, answer); button && class_of(button) == L"Button") return window;
+        }
+    }
+    return nullptr;
+}
+
+int dismiss() {
+    HWND box = shown_message_box();
+    if (!box) return 1;
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return 0;
+}
+
+int owner() {
+    HWND box = shown_message_box();
+    if (!box) return 1;
+    HWND owner = GetWindow(box, GW_OWNER);
+    std::printf("owner %s\n", !owner ? "none" : IsWindowVisible(owner) ? "shown" : "hidden");
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const std::wstring command = argc > 1 ? argv[1] : L"";
+    if (command == L"buttons") return list_buttons();
+    if (command == L"texts") return list_texts();
+    if (command == L"click" && argc > 2) return click(argv[2]);
+    if (command == L"dismiss") return dismiss();
+    if (command == L"owner") return owner();
+    std::fprintf(stderr, "usage: window_probe.exe buttons | texts | click TEXT | dismiss | owner\n");
+    return 2;
+}
