@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# waybill_history.csv held open by a second process, as a spreadsheet program holds it: the run stops
+# with the error window's words that the file is open in another program, naming it; no merged file
+# stays behind, the history keeps its bytes and is never set aside as unreadable. Once the file is let
+# go, the same archive merges.
+source "$(dirname "$0")/common.sh"
+
+# The helper process of the Windows platform tests holds a file open with a chosen sharing mode.
+build_probe
+x86_64-w64-mingw32-g++-posix -municode -static -O1 -o "$work/args_helper.exe" "$root/tests/win32/args_helper.cpp" \
+  -lshell32 || fail "the helper that holds a file open did not build"
+
+prepare_prefix
+install_program
+save_language
+
+archive_win="$orders_win\\накладные 16.12.zip"
+history=$app_dir/waybill_history.csv
+history_win="$app_win\\waybill_history.csv"
+
+# Runs the archive to its result window and closes it; fails unless the run succeeds.
+merge_to_result() {
+  start_program "$archive_win" 4
+  close_window "$(wait_window Brenvik)"
+  local status
+  status=$(wait_program)
+  [[ $status == 0 ]] || fail "$1: exit status $status after the result window was closed, 0 expected"
+}
+
+# Starts the helper holding the history open with sharing mode $1 (FILE_SHARE_* bits) in the
+# background, its process id in $holder, and waits until it holds the file.
+hold_history() {
+  local ready=$work/held.ready
+  rm -f "$ready"
+  wine "$work/args_helper.exe" --hold "$history_win" "$1" "$(winepath -w "$ready")" >/dev/null 2>&1 &
+  holder=$!
+  local i
+  for ((i = 0; i < 300; i++)); do
+    [[ -f $ready ]] && return 0
+    kill -0 $holder 2>/dev/null || fail "the helper could not hold the history with sharing $1"
+    sleep 0.1
+  done
+  fail "the helper did not hold the history with sharing $1 within 30 seconds"
+}
+
+let_go() {
+  kill $holder 2>/dev/null || true
+  wait $holder 2>/dev/null || true
+}
+
+listing() {
+  (cd "$1" && find . -path ./logs -prune -o -print | LC_ALL=C sort)
+}
+
+# The first run writes the history and the merged file.
+merge_to_result "first run"
+[[ -f $history ]] || fail "the first run wrote no history"
+
+expected_words='Файл открыт в другой программе:'
+# Shared for reading, the history is read and the run stops when it cannot be replaced; shared for
+# nothing or for deleting only, it cannot even be opened for reading, and the run stops there.
+for share in 1 0 4; do
+  case_name="history held with sharing $share"
+  if [[ $share == 1 ]]; then failed_step='cannot replace the file'; else failed_step='cannot open the file'; fi
+  cp "$history" "$work/history.before"
+  orders_before=$(listing "$orders_dir")
+  app_before=$(listing "$app_dir")
+  rm -f "$app_dir/logs/error.log"
+
+  hold_history $share
+  start_program "$archive_win" 4
+  window=$(wait_window Brenvik)
+  texts=$(probe texts) || fail "$case_name: the error window's texts could not be read"
+  focus_window "$window"
+  xdotool key --clearmodifiers Return || true
+  status=$(wait_program)
+  let_go
+
+  [[ $status == 1 ]] || fail "$case_name: exit status $status, 1 expected"
+  # Wrapping may break the lines anywhere between words; the words are compared without the breaks.
+  flat=$(tr '\n' ' ' <<<"$texts")
+  [[ $flat == *"$expected_words"* ]] || fail "$case_name: the error window lacks \"$expected_words\": $texts"
+  [[ $flat == *waybill_history.csv* ]] || fail "$case_name: the error window does not name waybill_history.csv: $texts"
+  log=$app_dir/logs/error.log
+  grep -q "waybill_history.csv: .*$failed_step" "$log" ||
+    fail "$case_name: the error log does not keep the system's message about the history: $(cat "$log")"
+  cmp -s "$history" "$work/history.before" || fail "$case_name: the history changed"
+  [[ $(listing "$app_dir") == "$app_before" ]] || fail "$case_name: the program folder changed (set aside or left a temporary file): $(diff <(echo "$app_before") <(listing "$app_dir"))"
+  [[ $(listing "$orders_dir") == "$orders_before" ]] || fail "$case_name: the archive's folder changed (a merged file left behind): $(diff <(echo "$orders_before") <(listing "$orders_dir"))"
+  echo "ok: $case_name: ${flat:0:200}"
+done
+
+# Let go, the same archive merges again and the history is written.
+merge_to_result "history let go"
+cmp -s "$history" "$work/history.before" && fail "the history was not written after it was let go"
+echo "PASS: a history held open stops the run with the in-use words and is kept; let go, the run succeeds"
