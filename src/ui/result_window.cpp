@@ -104,7 +104,27 @@ private:
         column->AddSpacer(18);
         win_->SetSizer(column);
         text_room_ = text_room();
+        reserve_room_for_every_language();
         apply_language(lang);
+        reserve_room_for_every_language();
+        set_texts(lang);
+        if (fit_to_content(win_)) center_window(win_);
+    }
+
+    // Each label is given the room its text needs in whichever language needs more, as the buttons
+    // are: after a change of language no text is squeezed, which would make a native label wrap it once
+    // more by itself and lose its last lines, and nothing moves.
+    // Measured before the window is first shown, where the system measures text exactly then (Windows),
+    // and again once it is on the screen, where only then (GTK).
+    void reserve_room_for_every_language() {
+        const std::vector<wxStaticText*> labels = {title_label_, hint_label_, details_label_, tg_label_};
+        std::vector<wxSize> room(labels.size(), wxSize(0, 0));
+        for (wxStaticText* label : labels) label->SetMinSize(wxDefaultSize);
+        for (const std::string_view code : LANGUAGES) {
+            set_texts(std::string(code));
+            for (std::size_t i = 0; i < labels.size(); ++i) room[i].IncTo(labels[i]->GetBestSize());
+        }
+        for (std::size_t i = 0; i < labels.size(); ++i) labels[i]->SetMinSize(room[i]);
     }
 
     // How wide a text may be for the window and its padding to stay on the screen: on an 800-pixel screen
@@ -198,7 +218,7 @@ private:
         services_.dialogs.show_info(t("language_saved", *chosen));
     }
 
-    void apply_language(const std::string& lang) {
+    void set_texts(const std::string& lang) {
         set_text(title_label_, t("done_title", lang), 0);
         set_text(hint_label_, t("done_hint", lang), std::min(HINT_WRAP, text_room_));
         set_text(details_label_, build_details(result_, lang), std::min(DETAILS_WRAP, text_room_));
@@ -207,6 +227,10 @@ private:
         for (std::size_t i = 0; i < BUTTONS.size(); ++i) {
             buttons_[i]->SetLabel(wx_text(t(BUTTONS[i].key, lang)));
         }
+    }
+
+    void apply_language(const std::string& lang) {
+        set_texts(lang);
         // The first call fixes the size the content asks for; later calls keep it and only centre again.
         win_->Layout();
         center_window(win_);

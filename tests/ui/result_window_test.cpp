@@ -42,6 +42,7 @@ struct Seen {
     wxPoint position;
     bool new_enabled = true;
     int details_x = -1;
+    std::vector<std::string> squeezed;  // labels given less room than their text needs, or outside the window
 };
 
 class ResultWindow : public testutil::WindowTest {
@@ -89,7 +90,16 @@ protected:
         Seen seen;
         seen.title = utf8(win->GetTitle());
         const auto labels = children_of<wxStaticText>(win);
-        for (auto* label : labels) seen.labels.push_back(utf8(label->GetLabelText()));
+        const wxRect client(win->GetClientSize());
+        for (auto* label : labels) {
+            seen.labels.push_back(utf8(label->GetLabelText()));
+            const wxSize best = label->GetBestSize();
+            const wxRect place = label->GetRect();
+            if (place.width < best.x || place.height < best.y || !client.Contains(place))
+                seen.squeezed.push_back(seen.labels.back() + ": " + std::to_string(place.width) + "x" +
+                                        std::to_string(place.height) + ", needs " + std::to_string(best.x) +
+                                        "x" + std::to_string(best.y));
+        }
         if (labels.size() > 2) seen.details_x = labels[2]->GetPosition().x;
         for (auto* b : children_of<wxButton>(win)) seen.buttons.push_back(utf8(b->GetLabel()));
         for (const std::string& key : BUTTON_KEYS) {
@@ -368,6 +378,10 @@ void expect_buttons_inside(const Seen& seen) {
 }
 
 TEST_F(ResultWindow, NothingMovesOrGrowsThroughManyLanguageChanges) {
+    // Long paths, each with a blank near its end, whose details lines are longer in Kazakh.
+    const fs::path orders = out / "Документы" / "Заказы 16.12";
+    result.out_pdf_all = orders / "накладные 16.12_Brenvik_MERGED_4up.pdf";
+    result.out_pdf_new = orders / "накладные 16.12_Brenvik_NEW_MERGED_4up.pdf";
     std::vector<Seen> seen;
     const std::vector<std::string> order = {"ru", "kk", "ru", "kk", "ru"};
     when_shown([&](wxTopLevelWindow* win) {
@@ -388,6 +402,7 @@ TEST_F(ResultWindow, NothingMovesOrGrowsThroughManyLanguageChanges) {
         ASSERT_EQ(seen[i].places.size(), 7u);
         for (const auto& [key, place] : seen[0].places) EXPECT_EQ(seen[i].places.at(key), place) << key;
         expect_buttons_inside(seen[i]);
+        EXPECT_EQ(seen[i].squeezed, std::vector<std::string>{});
     }
 }
 
