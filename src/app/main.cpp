@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/error_log.h"
 #include "app/failure_text.h"
 #include "app/settings.h"
 #include "app/startup.h"
@@ -41,6 +42,24 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
     return args;
 }
 
+// A failure before any window of the run could show it. A Windows program has no console, so there it is
+// shown in a message box of the system's own; the error log keeps the original message.
+void report_startup_failure(const std::exception_ptr& failure) {
+    // The saved language may be what failed, so the words follow the system's language.
+    const std::string words = brenvik::failure_text(failure, brenvik::system_language());
+    const std::string original = brenvik::as_job_failure(failure).original();
+    std::cerr << "Brenvik: " << words << (original != words ? "\n" + original : "") << std::endl;
+    try {
+        brenvik::write_error_log("Не удалось запустить программу", failure);
+    } catch (...) {
+        // The log's folder may be what failed; the words are shown all the same.
+    }
+#ifdef _WIN32
+    ::MessageBoxW(nullptr, wxString::FromUTF8(words).wc_str(), L"Brenvik",
+                  MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+#endif
+}
+
 int run(int argc, char** argv) {
     const std::vector<std::string> args = utf8_arguments(argc, argv);
     brenvik::GuiSession session(argc, argv);
@@ -60,11 +79,7 @@ int main(int argc, char** argv) {
         return run(argc, argv);
     } catch (...) {
         // Only the start-up steps outside the merge run get here (no display, settings not writable).
-        // The saved language may be what failed, so the words follow the system's language.
-        const std::exception_ptr failure = std::current_exception();
-        const std::string words = brenvik::failure_text(failure, brenvik::system_language());
-        const std::string original = brenvik::as_job_failure(failure).original();
-        std::cerr << "Brenvik: " << words << (original != words ? "\n" + original : "") << std::endl;
+        report_startup_failure(std::current_exception());
     }
     return brenvik::EXIT_FAILED;
 }

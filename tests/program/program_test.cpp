@@ -165,6 +165,25 @@ TEST_F(ProgramRun, ArchiveFromTheCommandLineShowsProgressThenResultAndEndsWithZe
     }
 }
 
+// Without a desktop to show windows on, the start ends with status 1, says why (in the system's
+// language, the saved one being unknown then) and leaves an entry in the error log.
+TEST_F(ProgramRun, WithoutADesktopTheStartEndsWithOneAndALogEntry) {
+    save_language("ru");
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    start({(work / "orders.zip").string(), "4"});
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+    const std::optional<int> status = testutil::wait_for_exit(pid, 60s);
+    ASSERT_TRUE(status);
+    pid = 0;
+    EXPECT_EQ(*status, 1);
+    const std::string log = error_log();
+    EXPECT_NE(log.find("Title: Не удалось запустить программу"), std::string::npos) << log;
+    EXPECT_NE(log.find("the desktop's windowing system could not be started"), std::string::npos) << log;
+    EXPECT_TRUE(pdf_files().empty());
+}
+
 TEST_F(ProgramRun, MissingArchiveEndsInTheErrorWindowWithOneAndALogEntry) {
     save_language("ru");
     const fs::path missing = work / "missing.zip";
