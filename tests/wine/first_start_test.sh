@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # First start of the portable program from Explorer's menu command: a fresh Windows profile, no
 # saved language, the program in a folder whose path has Cyrillic letters and a blank, and an
-# archive of 40 waybills below such a path, merged four to a sheet.
+# archive of 40 waybills below such a path, merged four to a sheet. Then another first start, its
+# language window closed by the close box, and a result window that closes by its own.
 source "$(dirname "$0")/common.sh"
 
 prepare_prefix fresh
@@ -61,11 +62,15 @@ done
 # The settings in the per-user data folder: the chosen language and the workplace flag.
 settings=$(local_app_data)/Brenvik/data/settings.json
 [[ -f $settings ]] || fail "no settings at $settings"
-python3 - "$settings" <<'PY' || fail "settings: $(cat "$settings")"
+# Fails unless the settings hold Russian and the workplace flag.
+check_settings() {
+  python3 - "$settings" <<'PY' || fail "settings $1: $(cat "$settings")"
 import json, sys
 settings = json.load(open(sys.argv[1], encoding="utf-8"))
 sys.exit(0 if settings.get("lang") == "ru" and settings.get("workplace_ready") is True else 1)
 PY
+}
+check_settings "after Русский was chosen"
 
 # The workplace check registered the menu below both roots, naming this folder's Brenvik.exe ...
 check_menu
@@ -76,4 +81,30 @@ grep -q 'Title: Не удалось создать ярлыки' "$log" || fail 
 if grep -q 'Не удалось добавить пункт в меню правой кнопки' "$log"; then
   fail "the menu registration was logged as failed"
 fi
-echo "PASS: first start merged 40 waybills, wrote history, settings and the Explorer menu"
+
+# Another first start, the settings gone: this time the language window goes by its close box, which
+# saves the system's language, and the result window of the merge that follows must still close by its
+# own close box, not only by its "Закрыть" button.
+rm -f "$settings"
+start_program "$orders_win\\накладные 16.12.zip" 1
+language=$(wait_window Brenvik)
+close_window "$language"
+result=
+for ((i = 0; i < 600; i++)); do
+  [[ -s $work/status ]] && fail "the program ended (status $(cat "$work/status")) before its result window appeared"
+  result=$(xdotool search --onlyvisible --name '^Brenvik$' 2>/dev/null | grep -vx "$language" | head -n1 || true)
+  [[ -n $result ]] && break
+  sleep 0.1
+done
+[[ -n $result ]] || fail "no result window after the language window was closed by its close box"
+close_window "$result"
+for ((i = 0; i < 100; i++)); do
+  [[ -s $work/status ]] && break
+  sleep 0.1
+done
+[[ -s $work/status ]] || fail "the result window did not close by its close box after a first start whose language window was closed by its own"
+status=$(wait_program)
+[[ $status == 0 ]] || fail "exit status $status after the result window was closed by its close box"
+check_settings "after the language window was closed"
+echo "PASS: first start merged 40 waybills, wrote history, settings and the Explorer menu; after a first start" \
+  "whose language window was closed by its close box, the result window closed by its own"
