@@ -62,7 +62,10 @@ Position third_rule_position(int screen_width, int screen_height, int width, int
     return {floor_div(screen_width - width, 2), floor_div(screen_height - height, 3)};
 }
 
-void center_window(wxTopLevelWindow* win, std::optional<int> width, std::optional<int> height) {
+namespace {
+
+void place_window(wxTopLevelWindow* win, std::optional<int> width, std::optional<int> height,
+                  const std::function<void()>& measure) {
     set_icon(win);
     try {
         win->Layout();
@@ -75,6 +78,7 @@ void center_window(wxTopLevelWindow* win, std::optional<int> width, std::optiona
         wxSize wanted = given ? wxSize(*width, *height) : win->GetClientSize();
         if (!given && first && win->GetSizer()) {
             // GTK measures text exactly only once the window is on the screen.
+            if (measure) measure();
             win->SetSizeHints(wxDefaultSize, wxDefaultSize);
             wanted = win->GetSizer()->ComputeFittingClientSize(win);
         }
@@ -85,6 +89,16 @@ void center_window(wxTopLevelWindow* win, std::optional<int> width, std::optiona
     } catch (...) {
         // Placement is cosmetic; a window in the wrong place is better than no window.
     }
+}
+
+}  // namespace
+
+void center_window(wxTopLevelWindow* win, std::optional<int> width, std::optional<int> height) {
+    place_window(win, width, height, {});
+}
+
+void center_window(wxTopLevelWindow* win, const std::function<void()>& measure) {
+    place_window(win, std::nullopt, std::nullopt, measure);
 }
 
 void _center(wxTopLevelWindow* win) {

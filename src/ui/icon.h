@@ -2,6 +2,7 @@
 // Placement and icon of every window of the program.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 class wxTopLevelWindow;
@@ -25,6 +26,10 @@ Position third_rule_position(int screen_width, int screen_height, int width, int
 // A size once fixed stays: later content does not change it. Failures leave the window as it was.
 void center_window(wxTopLevelWindow* win, std::optional<int> width = std::nullopt,
                    std::optional<int> height = std::nullopt);
+
+// As above for a window sized by its content, with `measure` run on the screen just before the first
+// size is taken from the content: there it may set the room its controls need, measured exactly.
+void center_window(wxTopLevelWindow* win, const std::function<void()>& measure);
 
 // Gives the window the icon and places a window whose content is complete by the one-third rule,
 // keeping the size its content gave it.

@@ -106,9 +106,6 @@ private:
         text_room_ = text_room();
         reserve_room_for_every_language();
         apply_language(lang);
-        reserve_room_for_every_language();
-        set_texts(lang);
-        if (fit_to_content(win_)) center_window(win_);
     }
 
     // Each label is given the room its text needs in whichever language needs more, as the buttons
@@ -231,9 +228,15 @@ private:
 
     void apply_language(const std::string& lang) {
         set_texts(lang);
-        // The first call fixes the size the content asks for; later calls keep it and only centre again.
+        // The first call fixes the size the content asks for, with room measured again on the screen;
+        // later calls keep it and only centre again.
         win_->Layout();
-        center_window(win_);
+        center_window(win_, [this, lang] {
+            if (room_measured_on_screen_) return;
+            room_measured_on_screen_ = true;
+            reserve_room_for_every_language();
+            set_texts(lang);
+        });
         win_->Layout();
     }
 
@@ -267,6 +270,7 @@ private:
     wxStaticText* title_label_ = nullptr;
     wxStaticText* hint_label_ = nullptr;
     wxStaticText* details_label_ = nullptr;
+    bool room_measured_on_screen_ = false;
     wxStaticText* tg_label_ = nullptr;
     std::array<wxButton*, BUTTONS.size()> buttons_{};
     int text_room_ = DETAILS_WRAP;
