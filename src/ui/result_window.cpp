@@ -232,8 +232,6 @@ private:
         // later calls keep it and only centre again.
         win_->Layout();
         center_window(win_, [this, lang] {
-            if (room_measured_on_screen_) return;
-            room_measured_on_screen_ = true;
             reserve_room_for_every_language();
             set_texts(lang);
         });
@@ -270,7 +268,6 @@ private:
     wxStaticText* title_label_ = nullptr;
     wxStaticText* hint_label_ = nullptr;
     wxStaticText* details_label_ = nullptr;
-    bool room_measured_on_screen_ = false;
     wxStaticText* tg_label_ = nullptr;
     std::array<wxButton*, BUTTONS.size()> buttons_{};
     int text_room_ = DETAILS_WRAP;
