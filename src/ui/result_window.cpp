@@ -195,13 +195,21 @@ private:
         clean_old_sheets(result_.out_pdf_all.parent_path(), current_language(), services_.dialogs);
     }
 
+    // One language window at a time: pressed while one is open, the button brings that one forward.
+    // Each language window runs its own event loop inside the action that opened it, so of two at once
+    // the older could only come back after the newer, and a choice made in it first would come into
+    // force last, over the choice the seller made after it.
     void change_language() {
-        ++open_language_windows_;
+        if (language_window_open_) {
+            bring_language_window_forward();
+            return;
+        }
+        language_window_open_ = true;
         const std::optional<std::string> chosen = services_.choose_language(win_);
-        --open_language_windows_;
+        language_window_open_ = false;
         if (closed_) {
-            // Closed while language windows were open: finish closing once the last one's loop is over.
-            if (open_language_windows_ == 0) win_->Destroy();
+            // Closed while the language window was open: finish closing now that its loop is over.
+            win_->Destroy();
             return;
         }
         if (!chosen) return;
@@ -213,6 +221,15 @@ private:
         }
         apply_language(*chosen);
         services_.dialogs.show_info(t("language_saved", *chosen));
+    }
+
+    void bring_language_window_forward() {
+        for (wxWindow* child : win_->GetChildren()) {
+            if (child->IsTopLevel() && child->IsShown() && !wxPendingDelete.Member(child)) {
+                child->Raise();
+                return;
+            }
+        }
     }
 
     void set_texts(const std::string& lang) {
@@ -245,14 +262,14 @@ private:
         label->SetLabelText(wrap > 0 ? wrap_text(label, plain, wrap) : plain);
     }
 
-    // While language windows run their own event loops inside change_language, only they go here: they
-    // then count as closed without a choice, and the outermost change_language closes this window after
-    // them. Destroying this window first would destroy them a second time and end its own event loop
-    // from inside theirs. The result window allows more than one language window at a time.
+    // While the language window runs its own event loop inside change_language, only it goes here: it
+    // then counts as closed without a choice, and change_language closes this window after it. Destroying
+    // this window first would destroy the language window a second time and end this window's event loop
+    // from inside the language window's.
     void close() {
         if (closed_) return;
         closed_ = true;
-        if (open_language_windows_ == 0) {
+        if (!language_window_open_) {
             win_->Destroy();
             return;
         }
@@ -272,7 +289,7 @@ private:
     std::array<wxButton*, BUTTONS.size()> buttons_{};
     int text_room_ = DETAILS_WRAP;
     bool closed_ = false;
-    int open_language_windows_ = 0;
+    bool language_window_open_ = false;
 };
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <wx/dcclient.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -438,9 +440,13 @@ TEST_F(ResultWindow, PathsKeepTheirAmpersandsAndLongOnesBreakAtTheDetailsWidth) 
             EXPECT_NE(seen.labels[2].find("ИП Иванов & Ко/Tom&Jerry_Brenvik"), std::string::npos)
                 << seen.labels[2];
         }
-        EXPECT_LE(details.width, 760);
+        // The lines are no wider than the wrap width. The label may add a margin of its own around them
+        // (GTK adds a pixel, so that it never wraps the text once more by itself).
+        EXPECT_LE(text.x, 760);
+        const int label_margin = details.width - text.x;
+        EXPECT_LE(label_margin, 2);
         // Padding on both sides: the window is no wider than the details and their padding.
-        EXPECT_LE(seen.size.x, 760 + 2 * 28);
+        EXPECT_LE(seen.size.x, 760 + label_margin + 2 * 28);
         // Also on a screen too narrow for that (800 pixels), the window keeps its padding and the details
         // get all the room their lines take: squeezed, they would break once more and lose lines.
         EXPECT_LE(details.GetRight() + 1 + 28, seen.size.x);
@@ -450,48 +456,69 @@ TEST_F(ResultWindow, PathsKeepTheirAmpersandsAndLongOnesBreakAtTheDetailsWidth) 
     }
 }
 
-// Two language windows at once (the button was pressed twice), a choice in the newer one, then the
-// result window closed while the older one is still open.
-TEST_F(ResultWindow, ClosingAfterAChoiceInTheNewerOfTwoLanguageWindowsEndsCleanly) {
-    ResultServices real = services();
-    real.choose_language = [](wxWindow* parent) { return choose_language_window(parent); };
-    when_shown([&](wxTopLevelWindow* result_win) {
-        when_shown(
-            [&, result_win](wxTopLevelWindow* older) {
-                when_shown(
-                    [&, result_win](wxTopLevelWindow* newer) {
-                        for (auto* b : children_of<wxButton>(newer)) {
-                            if (utf8(b->GetLabel()) == "Қазақша") testutil::click(b);
-                        }
-                        testutil::once([&] { return dialogs.boxes.size() == 1; },
-                                       [result_win] { result_win->Close(); });
-                    },
-                    older);
-                press(result_win, "change_language", "ru");
-            },
-            result_win);
-        press(result_win, "change_language", "ru");
+// The language button pressed a second time while the language window is open. A second window would run
+// its event loop inside the first one's: the first could then only come back after it, and a choice made
+// in it first would come into force last. The seam counts the windows open at once and opens no second.
+class ResultWindowPressedTwice : public ResultWindow {
+protected:
+    ResultServices counting_services() {
+        ResultServices real = services();
+        real.choose_language = [this](wxWindow* parent) {
+            most_open = std::max(most_open, ++open_now);
+            std::optional<std::string> choice;
+            if (open_now == 1) choice = choose_language_window(parent);
+            --open_now;
+            return choice;
+        };
+        return real;
+    }
+
+    // Presses the language button, and again once the language window is up; then runs `then` on it.
+    void press_twice_then(
+        std::function<void(wxTopLevelWindow* result_win, wxTopLevelWindow* language)> then) {
+        when_shown([this, then](wxTopLevelWindow* result_win) {
+            when_shown(
+                [result_win, then](wxTopLevelWindow* language) {
+                    press(result_win, "change_language", "ru");
+                    then(result_win, language);
+                },
+                result_win);
+            press(result_win, "change_language", "ru");
+        });
+    }
+
+    int open_now = 0;
+    int most_open = 0;
+};
+
+TEST_F(ResultWindowPressedTwice, TheOpenLanguageWindowTakesTheChoiceAndTheWindowClosesCleanly) {
+    const ResultServices real = counting_services();
+    bool language_still_shown = false;
+    press_twice_then([&](wxTopLevelWindow* result_win, wxTopLevelWindow* language) {
+        language_still_shown = language->IsShown() && !wxPendingDelete.Member(language);
+        for (auto* b : children_of<wxButton>(language)) {
+            if (utf8(b->GetLabel()) == "Қазақша") testutil::click(b);
+        }
+        testutil::once([&] { return dialogs.boxes.size() == 1; }, [result_win] { result_win->Close(); });
     });
     show_done(result, real);
+    EXPECT_EQ(most_open, 1);
+    EXPECT_TRUE(language_still_shown);
     EXPECT_EQ(read_language(data_dir()), "kk");
+    EXPECT_EQ(menu_writes, 1);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, t("language_saved", "kk"));
     EXPECT_EQ(testutil::newest_shown_window(), nullptr);
 }
 
-TEST_F(ResultWindow, ClosingWhileTwoLanguageWindowsAreOpenEndsWithoutAChoice) {
-    ResultServices real = services();
-    real.choose_language = [](wxWindow* parent) { return choose_language_window(parent); };
-    when_shown([&](wxTopLevelWindow* result_win) {
-        when_shown(
-            [&, result_win](wxTopLevelWindow* older) {
-                when_shown([result_win](wxTopLevelWindow*) { result_win->Close(); }, older);
-                press(result_win, "change_language", "ru");
-            },
-            result_win);
-        press(result_win, "change_language", "ru");
-    });
+TEST_F(ResultWindowPressedTwice, ClosingTheResultWindowThenEndsWithoutAChoice) {
+    const ResultServices real = counting_services();
+    press_twice_then([](wxTopLevelWindow* result_win, wxTopLevelWindow*) { result_win->Close(); });
     show_done(result, real);
+    EXPECT_EQ(most_open, 1);
     EXPECT_EQ(read_language(data_dir()), "ru");
     EXPECT_EQ(menu_writes, 0);
+    EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(testutil::newest_shown_window(), nullptr);
 }
 
