@@ -114,13 +114,31 @@ focus_window() {
   xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1" 2>/dev/null || true
 }
 
+# True while the window is on the screen.
+window_shown() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
+# Presses KEY in the window until the window goes away or the program ends, up to five times: on a
+# loaded machine a key pressed just as a window comes up now and then reaches it before it takes input,
+# and is lost. Fails, saying WHY when given, when the window is still there after the fifth.
+# Usage: press_until_gone ID KEY [WHY]
+press_until_gone() {
+  local id=$1 key=$2 why=${3:-} try i
+  for ((try = 0; try < 5; try++)); do
+    focus_window "$id"
+    xdotool key --clearmodifiers "$key" || true
+    for ((i = 0; i < 50; i++)); do
+      window_shown "$id" || return 0
+      [[ -s $work/status ]] && return 0
+      sleep 0.1
+    done
+  done
+  fail "${why:-the window \"$(xdotool getwindowname "$id" 2>/dev/null)\" was still there}: $key was pressed in it five times"
+}
+
 # Closes a window the way its close box does: Alt+F4 reaches Windows' default window procedure as
 # the system command SC_CLOSE, the same command the close box sends.
-close_window() {
-  local id=$1
-  focus_window "$id"
-  xdotool key --clearmodifiers alt+F4 || true
-}
+# Usage: close_window ID [WHY]
+close_window() { press_until_gone "$1" alt+F4 "${2:-}"; }
 
 # Prints the registry tree below KEY as sorted "subkey|name|value" lines, read back with reg.exe.
 registry_tree() {
@@ -221,7 +239,46 @@ build_probe() {
   local compiler
   compiler=$(command -v x86_64-w64-mingw32-g++-posix || true)
   [[ -n $compiler ]] || { echo "SKIP: no MinGW-w64 compiler for the window probe"; exit $SKIP; }
+  mkdir -p "$work"
   "$compiler" -municode -static -O1 -o "$work/window_probe.exe" "$here/window_probe.cpp" -lgdi32 ||
     fail "the window probe did not build"
 }
 probe() { wine "$work/window_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
+
+# Prints `probe buttons` once the listing shows WINDOWS windows and a button with exactly the text
+# BUTTON, waiting up to 60 seconds.
+buttons_when_shown() {
+  local windows=$1 button=$2 i listing
+  for ((i = 0; i < 300; i++)); do
+    listing=$(probe buttons)
+    if [[ $(grep -c '^window' <<<"$listing") == "$windows" ]] && grep -q "^button .* $button\$" <<<"$listing"; then
+      echo "$listing"
+      return 0
+    fi
+    [[ -s $work/status ]] && fail "the program ended before a button \"$button\" was shown"
+    sleep 0.2
+  done
+  fail "no $windows window(s) with a button \"$button\" were shown: $listing"
+}
+
+# Fails unless every button of a `probe buttons` listing lies inside the window listed before it and
+# holds its whole text with the button's own frame of a few pixels on each side. WHAT names the moment.
+check_buttons() {
+  local what=$1 listing=$2
+  python3 - "$listing" <<'PY' || fail "$what: a button lies outside its window or cuts its text:"$'\n'"$listing"
+import sys
+window = None
+for line in sys.argv[1].splitlines():
+    kind, *values = line.split(" ")
+    if kind == "window":
+        window = [int(v) for v in values[:4]]
+        continue
+    left, top, right, bottom, text = (int(v) for v in values[:5])
+    if left < window[0] or top < window[1] or right > window[2] or bottom > window[3]:
+        print("outside its window:", line)
+        sys.exit(1)
+    if text + 6 > right - left:
+        print("the text is wider than its button:", line)
+        sys.exit(1)
+PY
+}

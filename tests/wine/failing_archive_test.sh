@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# An archive without PDF files: the error window, closed with its OK button, status 1 and an entry
-# in the error log beside the program.
+# An archive without PDF files: the error window, its buttons holding their texts, closed with its OK
+# button, status 1 and an entry in the error log beside the program.
 source "$(dirname "$0")/common.sh"
 
+build_probe
 prepare_prefix
 install_program
 save_language
 
 start_program "$orders_win\\без накладных.zip" 4
 window=$(wait_window Brenvik)
+check_buttons "the error window" "$(buttons_when_shown 1 OK)"
 # Its OK button has the focus.
-focus_window "$window"
-xdotool key --clearmodifiers Return || true
+press_until_gone "$window" Return
 status=$(wait_program)
 [[ $status == 1 ]] || fail "a failed merge ended with status $status, 1 expected"
 

@@ -11,38 +11,32 @@ install_program
 # shortcut step fails as it does on a Windows without PowerShell, and is logged.
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;powershell.exe=d"
 
-seen=$work/titles
-: >"$seen"
+build_probe
 start_program "$orders_win\\накладные 16.12.zip" 4
 
-# The titles of every visible window, noted while the program runs.
-(
-  while [[ ! -s $work/status ]]; do
-    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
-      xdotool getwindowname "$id" 2>/dev/null
-    done >>"$seen"
-    sleep 0.05
-  done
-) &
+# The progress window is shown for a few seconds only: the probe looks for it from inside Wine, every
+# 10 ms, from before the language is chosen.
+seen=$work/progress_seen
+# Straight into the file, not through a pipe that would hold "watching" back until the probe ends.
+wine "$work/window_probe.exe" watch 'Объединение PDF' 120 >"$seen" 2>/dev/null &
 watcher=$!
+for ((i = 0; i < 600; i++)); do
+  grep -q '^watching' "$seen" && break
+  sleep 0.1
+done
 
 # The first-run language window: its first button, "Русский", has the focus and takes Return.
 language=$(wait_window Brenvik)
-focus_window "$language"
-xdotool key --clearmodifiers Return || true
+check_buttons "the first-run language window" "$(buttons_when_shown 1 Қазақша)"
+press_until_gone "$language" Return
 
 # The result window follows the progress window; it is titled like the language window.
-for ((i = 0; i < 600; i++)); do
-  grep -qx 'Объединение PDF' "$seen" && break
-  [[ -s $work/status ]] && break
-  sleep 0.1
-done
-grep -qx 'Объединение PDF' "$seen" || fail "no progress window \"Объединение PDF\" was seen"
 result=$(wait_window Brenvik)
 [[ $result != "$language" ]] || fail "the language window did not go away"
+wait $watcher || true
+grep -q '^seen' "$seen" || fail "no progress window \"Объединение PDF\" was shown before the result window"
 close_window "$result"
 status=$(wait_program)
-wait $watcher || true
 [[ $status == 0 ]] || fail "exit status $status after the result window was closed"
 
 # The sheets next to the archive: all 40 waybills are new, so one file with ten 4-up sheets.
@@ -97,12 +91,7 @@ for ((i = 0; i < 600; i++)); do
   sleep 0.1
 done
 [[ -n $result ]] || fail "no result window after the language window was closed by its close box"
-close_window "$result"
-for ((i = 0; i < 100; i++)); do
-  [[ -s $work/status ]] && break
-  sleep 0.1
-done
-[[ -s $work/status ]] || fail "the result window did not close by its close box after a first start whose language window was closed by its own"
+close_window "$result" "the result window did not close by its close box after a first start whose language window was closed by its own"
 status=$(wait_program)
 [[ $status == 0 ]] || fail "exit status $status after the result window was closed by its close box"
 check_settings "after the language window was closed"

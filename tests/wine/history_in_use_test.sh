@@ -71,8 +71,7 @@ for share in 1 0 4; do
   start_program "$archive_win" 4
   window=$(wait_window Brenvik)
   texts=$(probe texts) || fail "$case_name: the error window's texts could not be read"
-  focus_window "$window"
-  xdotool key --clearmodifiers Return || true
+  press_until_gone "$window" Return
   status=$(wait_program)
   let_go
 

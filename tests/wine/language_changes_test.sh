@@ -2,6 +2,7 @@
 # The result window of the Windows program changes its language twice, Russian to Kazakh and back, each
 # time through the language window and the box that confirms it. After each change every button still
 # lies inside the window, where it stood before, and no text is cut: the window neither moves nor grows.
+# The language window's buttons hold their texts too.
 source "$(dirname "$0")/common.sh"
 
 build_probe
@@ -38,52 +39,23 @@ dismiss_box() {
   fail "the message box after the change of language could not be answered"
 }
 
-# The result window's inner rectangle and its buttons, once only the result window is shown.
-result_buttons() {
-  local i listing
-  for ((i = 0; i < 300; i++)); do
-    listing=$(probe buttons)
-    if [[ $(grep -c '^window' <<<"$listing") == 1 ]] && grep -q "^button .* $1\$" <<<"$listing"; then
-      echo "$listing"
-      return 0
-    fi
-    sleep 0.2
-  done
-  fail "the result window with the button \"$1\" did not come back alone: $listing"
-}
-
-# Fails unless every button of the listing lies inside the window and holds its whole text.
-check_inside() {
-  python3 - "$2" <<'PY' || fail "$1: a button lies outside the window or cuts its text:"$'\n'"$2"
-import sys
-lines = sys.argv[1].splitlines()
-window = [int(v) for v in lines[0].split()[1:5]]
-for line in lines[1:]:
-    left, top, right, bottom, text = (int(v) for v in line.split()[1:6])
-    if left < window[0] or top < window[1] or right > window[2] or bottom > window[3]:
-        sys.exit(1)
-    # The text and the button's own frame of a few pixels on each side.
-    if text + 6 > right - left:
-        print("the text is wider than its button:", line)
-        sys.exit(1)
-PY
-}
-
 places() { cut -d' ' -f1-5 <<<"$1"; }
 
-before=$(result_buttons "Сменить язык")
+before=$(buttons_when_shown 1 "Сменить язык")
 [[ $(grep -c '^button' <<<"$before") == 7 ]] || fail "the result window shows no seven buttons: $before"
-check_inside "Russian" "$before"
+check_buttons "Russian" "$before"
 
 # Changes the language with the result window's button $1 and the language window's button $2; the
 # result window then offers the change with the button $3, its buttons inside it and where they were.
 change_language() {
   local after
   press "$1"
+  # The language window over the result window: its buttons too hold their texts.
+  check_buttons "the language window" "$(buttons_when_shown 2 "$2")"
   press "$2"
   dismiss_box
-  after=$(result_buttons "$3")
-  check_inside "after $2" "$after"
+  after=$(buttons_when_shown 1 "$3")
+  check_buttons "after $2" "$after"
   [[ $(places "$after") == "$(places "$before")" ]] ||
     fail "after $2 the window or its buttons moved or grew:"$'\n'"$before"$'\n'"$after"
 }

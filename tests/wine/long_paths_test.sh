@@ -26,13 +26,12 @@ expect_too_long() {
   rm -f "$log"
   start_program "$archive_win" 4
   window=$(wait_window Brenvik)
-  focus_window "$window"
   # Long paths are broken into lines in the window, at blanks where they have some.
   shown=$(probe texts | tr -d '\n ')
   file=${named##*\\}
   [[ $shown == *"Слишкомдлинныйпутькфайлу"* ]] || fail "the error window does not say the path is too long: $shown"
   [[ $shown == *"${file// /}"* ]] || fail "the error window does not name $file: $shown"
-  xdotool key --clearmodifiers Return || true
+  press_until_gone "$window" Return
   status=$(wait_program)
   [[ $status == 1 ]] || fail "the merge of $archive_win ended with status $status, 1 expected"
   [[ -f $log ]] || fail "no error log after the merge of $archive_win"

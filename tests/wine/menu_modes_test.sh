@@ -16,8 +16,7 @@ answer_with_return() {
   local box
   box=$(wait_window Brenvik)
   [[ $(probe owner) == "owner hidden" ]] || fail "the box of $1: $(probe owner), owner hidden expected"
-  focus_window "$box"
-  xdotool key --clearmodifiers Return || true
+  press_until_gone "$box" Return
   wait_program
 }
 

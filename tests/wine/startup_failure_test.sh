@@ -14,8 +14,7 @@ echo "not a folder" >"$data"
 
 start_program "$orders_win\\накладные 16.12.zip" 4
 language=$(wait_window Brenvik)
-focus_window "$language"
-xdotool key --clearmodifiers Return || true
+press_until_gone "$language" Return
 
 # The box, once the language window has gone.
 for ((i = 0; i < 300; i++)); do

@@ -4,17 +4,26 @@
 //
 //   window_probe.exe buttons      every shown window titled Brenvik: "window" and its inner rectangle on
 //                                 the screen, then one "button" line per shown button with its rectangle,
-//                                 the width of its text in the message font and the text (UTF-8); rectangles as
-//                                 left top right bottom
+//                                 the width of its text in the message font and the text (UTF-8); rectangles
+//                                 as left top right bottom
 //   window_probe.exe texts        the texts of the shown windows titled Brenvik: "text" on a line of its
 //                                 own, then the text, for each label
 //   window_probe.exe click TEXT   presses the shown button with exactly this text; status 1 when none
 //   window_probe.exe dismiss      answers the shown message box titled Brenvik with OK; status 1 when none
 //   window_probe.exe owner        for the shown message box titled Brenvik: "owner none", "owner hidden"
 //                                 or "owner shown", after the window it belongs to; status 1 when none
+//   window_probe.exe fill TITLE TEXT
+//                                 puts TEXT into the first shown edit field of the shown window with
+//                                 exactly this title, as if typed (X's typing loses Cyrillic letters on
+//                                 their way into Wine); status 1 when there is none
+//   window_probe.exe watch TITLE SECONDS
+//                                 prints "watching", then "seen" once a window with exactly this title is
+//                                 shown; looks every 10 ms, so a window shown for a moment is not missed;
+//                                 status 1 when none is shown within SECONDS
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -141,7 +150,8 @@ HWND shown_message_box() {
     for (HWND window : shown_program_windows()) {
         if (class_of(window) != L"#32770") continue;
         for (int answer : {IDOK, IDCANCEL, IDYES, IDNO}) {
-            if (HWND button = GetDlgItem(window, answer); button && class_of(button) == L"Button") return window;
+            if (HWND button = GetDlgItem(window, answer); button && class_of(button) == L"Button")
+                return window;
         }
     }
     return nullptr;
@@ -162,6 +172,44 @@ int owner() {
     return 0;
 }
 
+HWND shown_window_titled(const std::wstring& title) {
+    struct Search {
+        const std::wstring& title;
+        HWND found;
+    } search{title, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(data);
+            if (IsWindowVisible(window) && text_of(window) == search->title) search->found = window;
+            return search->found == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+int fill(const std::wstring& title, const std::wstring& text) {
+    HWND window = shown_window_titled(title);
+    if (!window) return 1;
+    const std::vector<HWND> fields = shown_controls(window, L"Edit");
+    if (fields.empty()) return 1;
+    SendMessageW(fields.front(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    return 0;
+}
+
+int watch(const std::wstring& title, int seconds) {
+    std::printf("watching\n");
+    std::fflush(stdout);
+    const ULONGLONG end = GetTickCount64() + ULONGLONG(seconds) * 1000;
+    while (GetTickCount64() < end) {
+        if (shown_window_titled(title)) {
+            std::printf("seen\n");
+            return 0;
+        }
+        Sleep(10);
+    }
+    return 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -171,6 +219,10 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"click" && argc > 2) return click(argv[2]);
     if (command == L"dismiss") return dismiss();
     if (command == L"owner") return owner();
-    std::fprintf(stderr, "usage: window_probe.exe buttons | texts | click TEXT | dismiss | owner\n");
+    if (command == L"fill" && argc > 3) return fill(argv[2], argv[3]);
+    if (command == L"watch" && argc > 3) return watch(argv[2], _wtoi(argv[3]));
+    std::fprintf(stderr,
+                 "usage: window_probe.exe buttons | texts | click TEXT | dismiss | owner | fill TITLE TEXT | "
+                 "watch TITLE SECONDS\n");
     return 2;
 }
