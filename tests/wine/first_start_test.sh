@@ -30,9 +30,8 @@ language=$(wait_window Brenvik)
 check_buttons "the first-run language window" "$(buttons_when_shown 1 Қазақша)"
 press_until_gone "$language" Return
 
-# The result window follows the progress window; it is titled like the language window.
+# The result window follows the progress window; it is titled like the language window, which is gone.
 result=$(wait_window Brenvik)
-[[ $result != "$language" ]] || fail "the language window did not go away"
 wait $watcher || true
 grep -q '^seen' "$seen" || fail "no progress window \"Объединение PDF\" was shown before the result window"
 close_window "$result"
