@@ -50,16 +50,23 @@ std::wstring class_of(HWND window) {
     return buffer;
 }
 
-std::vector<HWND> shown_program_windows() {
-    std::vector<HWND> found;
+std::vector<HWND> shown_windows_titled(const std::wstring& title) {
+    struct Search {
+        const std::wstring& title;
+        std::vector<HWND> found;
+    } search{title, {}};
     EnumWindows(
-        [](HWND window, LPARAM list) -> BOOL {
-            if (IsWindowVisible(window) && text_of(window) == L"Brenvik")
-                reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(data);
+            if (IsWindowVisible(window) && text_of(window) == search->title) search->found.push_back(window);
             return TRUE;
         },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::vector<HWND> shown_program_windows() {
+    return shown_windows_titled(L"Brenvik");
 }
 
 // The window's shown controls of one class ("Button", "Static").
@@ -172,25 +179,10 @@ int owner() {
     return 0;
 }
 
-HWND shown_window_titled(const std::wstring& title) {
-    struct Search {
-        const std::wstring& title;
-        HWND found;
-    } search{title, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* search = reinterpret_cast<Search*>(data);
-            if (IsWindowVisible(window) && text_of(window) == search->title) search->found = window;
-            return search->found == nullptr;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 int fill(const std::wstring& title, const std::wstring& text) {
-    HWND window = shown_window_titled(title);
-    if (!window) return 1;
-    const std::vector<HWND> fields = shown_controls(window, L"Edit");
+    const std::vector<HWND> windows = shown_windows_titled(title);
+    if (windows.empty()) return 1;
+    const std::vector<HWND> fields = shown_controls(windows.front(), L"Edit");
     if (fields.empty()) return 1;
     SendMessageW(fields.front(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     return 0;
@@ -201,7 +193,7 @@ int watch(const std::wstring& title, int seconds) {
     std::fflush(stdout);
     const ULONGLONG end = GetTickCount64() + ULONGLONG(seconds) * 1000;
     while (GetTickCount64() < end) {
-        if (shown_window_titled(title)) {
+        if (!shown_windows_titled(title).empty()) {
             std::printf("seen\n");
             return 0;
         }
