@@ -23,10 +23,11 @@ bool is_device(std::string_view part) {
     std::string_view base = part.substr(0, part.find('.'));
     while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
     static const char* const devices[] = {
-        "CON",  "PRN",  "AUX",  "NUL",  "CONIN$", "CONOUT$", "COM0", "COM1", "COM2", "COM3", "COM4",
-        "COM5", "COM6", "COM7", "COM8", "COM9",   "LPT0",    "LPT1", "LPT2", "LPT3", "LPT4", "LPT5",
-        "LPT6", "LPT7", "LPT8", "LPT9", "COM\xC2\xB9", "COM\xC2\xB2", "COM\xC2\xB3", "LPT\xC2\xB9",
-        "LPT\xC2\xB2", "LPT\xC2\xB3"};
+        "CON",         "PRN",         "AUX",         "NUL",        "CONIN$", "CONOUT$",     "COM0",
+        "COM1",        "COM2",        "COM3",        "COM4",       "COM5",   "COM6",        "COM7",
+        "COM8",        "COM9",        "LPT0",        "LPT1",       "LPT2",   "LPT3",        "LPT4",
+        "LPT5",        "LPT6",        "LPT7",        "LPT8",       "LPT9",   "COM\xC2\xB9", "COM\xC2\xB2",
+        "COM\xC2\xB3", "LPT\xC2\xB9", "LPT\xC2\xB2", "LPT\xC2\xB3"};
     for (const char* device : devices) {
         if (upper(base) == device) return true;
     }

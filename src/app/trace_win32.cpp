@@ -61,7 +61,8 @@ std::string module_location(std::uintptr_t pc) {
     }
     // Module names are ASCII in practice; anything else is shown as '?'.
     std::string name;
-    for (wchar_t c : path.substr(path.find_last_of(L"\\/") + 1)) name += c < 0x80 ? static_cast<char>(c) : '?';
+    for (wchar_t c : path.substr(path.find_last_of(L"\\/") + 1))
+        name += c < 0x80 ? static_cast<char>(c) : '?';
     char offset[32];
     std::snprintf(offset, sizeof offset, "+0x%llx",
                   static_cast<unsigned long long>(pc - reinterpret_cast<std::uintptr_t>(module)));
@@ -110,7 +111,8 @@ void record_current_throw(const void* object) {
 
 __attribute__((noinline)) Stack capture_stack(std::size_t skip) {
     void* raw[MAX_FRAMES + 8];
-    const USHORT count = ::RtlCaptureStackBackTrace(static_cast<DWORD>(skip + 1), MAX_FRAMES + 8, raw, nullptr);
+    const USHORT count =
+        ::RtlCaptureStackBackTrace(static_cast<DWORD>(skip + 1), MAX_FRAMES + 8, raw, nullptr);
     Stack stack;
     for (USHORT i = 0; i < count; ++i) stack.pcs.push_back(reinterpret_cast<std::uintptr_t>(raw[i]));
     trim_outer_end(stack);

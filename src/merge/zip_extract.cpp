@@ -55,7 +55,8 @@ bool is_device_name(std::string_view base) {
         upper == "CONOUT$") {
         return true;
     }
-    if (upper.size() < 4 || (upper.compare(0, 3, "COM") != 0 && upper.compare(0, 3, "LPT") != 0)) return false;
+    if (upper.size() < 4 || (upper.compare(0, 3, "COM") != 0 && upper.compare(0, 3, "LPT") != 0))
+        return false;
     const std::string_view number = std::string_view(upper).substr(3);
     return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||
            number == "\xC2\xB2" || number == "\xC2\xB3";
@@ -65,7 +66,8 @@ bool is_device_name(std::string_view base) {
 // a device name before the first dot is no file at all.
 std::string windows_safe_part(std::string part) {
     for (char& c : part) {
-        if (static_cast<unsigned char>(c) < 0x20 || std::string_view(":<>|\"?*").find(c) != std::string_view::npos)
+        if (static_cast<unsigned char>(c) < 0x20 ||
+            std::string_view(":<>|\"?*").find(c) != std::string_view::npos)
             c = '_';
     }
     while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
@@ -267,7 +269,9 @@ bool same_members(zip_t* za, const std::vector<Entry>& entries, const MemberSpan
 void check_spans(zip_t* za, const std::vector<Entry>& entries, const fs::path& zip_path,
                  const UnpackLimits& limits) {
     std::ifstream in(zip_path, std::ios::binary);
-    if (!in) throw failure(FailureKind::archive_unreadable, Place{zip_path}, "cannot open the archive for reading");
+    if (!in)
+        throw failure(FailureKind::archive_unreadable, Place{zip_path},
+                      "cannot open the archive for reading");
     const auto spans = find_central_directory(
         in, limits.max_members, [&](const MemberSpans& found) { return same_members(za, entries, found); });
     if (!spans) {
@@ -302,31 +306,36 @@ void read_member(zip_t* za, const Entry& entry, const fs::path& zip_path, std::v
         if (n == 0) break;
         total += static_cast<std::uint64_t>(n);
         if (total > entry.size) {
-            throw failure(FailureKind::archive_damaged, place,
-                          "the member holds more than the " + std::to_string(entry.size) + " bytes it declares");
+            throw failure(
+                FailureKind::archive_damaged, place,
+                "the member holds more than the " + std::to_string(entry.size) + " bytes it declares");
         }
         sink(buffer.data(), static_cast<std::size_t>(n));
     }
-    if (int code = zip_fclose(member.release()); code != 0) throw reader_failure(code, place, error_text(code));
+    if (int code = zip_fclose(member.release()); code != 0)
+        throw reader_failure(code, place, error_text(code));
 }
 
 File create_file(const fs::path& target) {
     std::FILE* file = platform::create_file(target);
     if (!file) {
-        throw fs::filesystem_error("cannot create file", target, std::error_code(errno, std::generic_category()));
+        throw fs::filesystem_error("cannot create file", target,
+                                   std::error_code(errno, std::generic_category()));
     }
     return File(file);
 }
 
 void write_all(std::FILE* out, const char* data, std::size_t size, const fs::path& target) {
     if (std::fwrite(data, 1, size, out) != size) {
-        throw fs::filesystem_error("cannot write file", target, std::error_code(errno, std::generic_category()));
+        throw fs::filesystem_error("cannot write file", target,
+                                   std::error_code(errno, std::generic_category()));
     }
 }
 
 void close_file(File out, const fs::path& target) {
     if (std::fclose(out.release()) != 0) {
-        throw fs::filesystem_error("cannot write file", target, std::error_code(errno, std::generic_category()));
+        throw fs::filesystem_error("cannot write file", target,
+                                   std::error_code(errno, std::generic_category()));
     }
 }
 
@@ -409,7 +418,8 @@ private:
     bool wait_for_room(std::size_t position) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] {
-            return stop_ || position == next_ || (position < next_ + AHEAD_MEMBERS && held_ < AHEAD_BYTES_LIMIT);
+            return stop_ || position == next_ ||
+                   (position < next_ + AHEAD_MEMBERS && held_ < AHEAD_BYTES_LIMIT);
         });
         return !stop_;
     }

@@ -123,7 +123,8 @@ std::optional<MemberSpans> members_of(ArchiveFile& file, const Directory& direct
     MemberSpans spans;
     std::size_t at = 0;
     for (std::uint64_t i = 0; i < directory.count; ++i) {
-        if (bytes.size() - at < CENTRAL_SIZE || number(bytes, at, 4) != CENTRAL_SIGNATURE) return std::nullopt;
+        if (bytes.size() - at < CENTRAL_SIZE || number(bytes, at, 4) != CENTRAL_SIGNATURE)
+            return std::nullopt;
         const std::size_t name_size = number(bytes, at + 28, 2);
         const std::size_t extra_size = number(bytes, at + 30, 2);
         const std::size_t comment_size = number(bytes, at + 32, 2);
@@ -161,7 +162,8 @@ std::optional<MemberSpans> find_central_directory(std::istream& archive, std::ui
 }
 
 bool spans_are_disjoint(MemberSpans spans) {
-    std::sort(spans.begin(), spans.end(), [](const MemberSpan& a, const MemberSpan& b) { return a.begin < b.begin; });
+    std::sort(spans.begin(), spans.end(),
+              [](const MemberSpan& a, const MemberSpan& b) { return a.begin < b.begin; });
     for (std::size_t i = 1; i < spans.size(); ++i) {
         if (spans[i].begin < spans[i - 1].end) return false;
     }

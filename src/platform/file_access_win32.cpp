@@ -36,9 +36,9 @@ bool long_paths_enabled() {
     using Query = BOOLEAN(WINAPI*)();
     static const bool enabled = [] {
         const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        const auto query =
-            ntdll ? reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlAreLongPathsEnabled")))
-                  : nullptr;
+        const auto query = ntdll ? reinterpret_cast<Query>(reinterpret_cast<void*>(
+                                       GetProcAddress(ntdll, "RtlAreLongPathsEnabled")))
+                                 : nullptr;
         return query && query() != FALSE;
     }();
     return enabled;

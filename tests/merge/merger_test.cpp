@@ -525,7 +525,8 @@ TEST(Merge, AFailedSaveLeavesNoFileBehind) {
     for (int nup : SUPPORTED_NUP) {
         SCOPED_TRACE(nup);
         // Below a regular file the file cannot be created.
-        EXPECT_THROW(merge_selected({dir / "a.pdf"}, dir / "plain.txt" / "out.pdf", nup), fs::filesystem_error);
+        EXPECT_THROW(merge_selected({dir / "a.pdf"}, dir / "plain.txt" / "out.pdf", nup),
+                     fs::filesystem_error);
         // A folder in the way: the finished file cannot take its name.
         EXPECT_ANY_THROW(merge_selected({dir / "a.pdf"}, dir / "taken.pdf", nup));
         EXPECT_TRUE(fs::is_directory(dir / "taken.pdf"));

@@ -212,7 +212,9 @@ TEST_F(ExtractZip, NamesAreDecodedByTheirFlagAndLaterMembersWin) {
         {"a file where a later member needs a folder",
          {{"a.pdf", "file"}, {"a.pdf/b.pdf", "b"}, {"a.pdf/c.pdf", "c"}},
          {{"a.pdf", "file"}, {"a (1).pdf/", ""}, {"a (1).pdf/b.pdf", "b"}, {"a (1).pdf/c.pdf", "c"}}},
-        {"a file where a later folder member goes", {{"a", "file"}, {"a/", ""}}, {{"a", "file"}, {"a (1)/", ""}}},
+        {"a file where a later folder member goes",
+         {{"a", "file"}, {"a/", ""}},
+         {{"a", "file"}, {"a (1)/", ""}}},
         {"a folder where a later file goes",
          {{"q/w.pdf", "w"}, {"q", "file"}},
          {{"q/", ""}, {"q/w.pdf", "w"}, {"q (1)", "file"}}},
@@ -277,7 +279,11 @@ TEST_F(ExtractZip, ReaderFailuresAreClassifiedWithTheReadersMessage) {
          FailureKind::archive_damaged,
          {"Накладная.pdf"},
          ZIP_ER_CRC},
-        {"bad compressed data", {{"c.pdf", "\xFF\xFF\xFF\xFF", 0, 8}}, FailureKind::archive_damaged, {"c.pdf"}, ZIP_ER_ZLIB},
+        {"bad compressed data",
+         {{"c.pdf", "\xFF\xFF\xFF\xFF", 0, 8}},
+         FailureKind::archive_damaged,
+         {"c.pdf"},
+         ZIP_ER_ZLIB},
         {"name flagged UTF-8 that is not",
          {{"\xFF\xFE.pdf", "data", 0x0800}},
          FailureKind::archive_damaged,
@@ -345,16 +351,24 @@ TEST_F(ExtractZip, LimitsHoldOnDeclaredAndOnInflatedBytes) {
     const std::string packed = deflate_raw(zs);  // a dozen bytes
     const std::uint64_t packed_size = packed.size();
     const auto crc = static_cast<std::uint32_t>(::crc32(0L, reinterpret_cast<const Bytef*>(zs.data()), 1000));
-    auto deflated = [&](std::string name) { return declaring(RawZipEntry(std::move(name), packed, 0, 8, crc), 1000); };
+    auto deflated = [&](std::string name) {
+        return declaring(RawZipEntry(std::move(name), packed, 0, 8, crc), 1000);
+    };
     const UnpackLimits small{3, 3000, 10, 500};
     const std::vector<LimitCase> cases = {
         {"three members, 3000 bytes", {{"a", kilobyte}, {"b", kilobyte}, {"c", kilobyte}}, small, {}},
-        {"a fourth member", {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d/", ""}}, small, FailureKind::archive_too_large},
+        {"a fourth member",
+         {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d/", ""}},
+         small,
+         FailureKind::archive_too_large},
         {"3001 bytes",
          {{"a", kilobyte}, {"b", kilobyte}, {"c", kilobyte + "!"}},
          small,
          FailureKind::archive_too_large},
-        {"a member at exactly 10 x compressed + allowance", {deflated("a")}, {3, MIB, 10, 1000 - 10 * packed_size}, {}},
+        {"a member at exactly 10 x compressed + allowance",
+         {deflated("a")},
+         {3, MIB, 10, 1000 - 10 * packed_size},
+         {}},
         {"a member one byte beyond",
          {deflated("a")},
          {3, MIB, 10, 999 - 10 * packed_size},
@@ -399,9 +413,12 @@ TEST_F(ExtractZip, BombsFailBeforeFillingTheFolder) {
     const std::vector<Bomb> bombs = {
         {"200 entries of one 16 MiB member", shared_16, FailureKind::archive_too_large},
         {"30 entries of one 1 GiB member", shared_1g, FailureKind::archive_too_large},
-        {"1 GiB declared as 1000 bytes", {declaring(deflated_zeros("bomb.pdf", 1024 * MIB), 1000)},
+        {"1 GiB declared as 1000 bytes",
+         {declaring(deflated_zeros("bomb.pdf", 1024 * MIB), 1000)},
          FailureKind::archive_damaged},
-        {"1 GiB from 1 MB, declared", {deflated_zeros("bomb.pdf", 1024 * MIB)}, FailureKind::archive_too_large},
+        {"1 GiB from 1 MB, declared",
+         {deflated_zeros("bomb.pdf", 1024 * MIB)},
+         FailureKind::archive_too_large},
     };
     for (const auto& bomb : bombs) {
         fs::remove_all(dest_);

@@ -267,7 +267,8 @@ TEST_F(ContextMenu, InstallModeAsksAndOnYesOpensTheInstructionOfTheHelpFolder) {
             "ZIP-архивов.\n\nОткрыть инструкцию по использованию?");
         // In the web browser, as a file address.
         const std::string page = platform::file_url(fs::absolute(folder_ / "help" / "Instruction.html"));
-        EXPECT_EQ(dialogs.opened_urls, c.opened ? std::vector<std::string>{page} : std::vector<std::string>{});
+        EXPECT_EQ(dialogs.opened_urls,
+                  c.opened ? std::vector<std::string>{page} : std::vector<std::string>{});
         EXPECT_TRUE(dialogs.opened_paths.empty());
     }
     EXPECT_TRUE(context_menu_installed(registry_));
@@ -324,8 +325,9 @@ TEST_F(ContextMenu, OpenHelpOpensTheInstructionOrElseTheSupportChat) {
         FakeDialogs with;
         open_help(with);
         EXPECT_TRUE(with.opened_paths.empty());
-        EXPECT_EQ(with.opened_urls, std::vector<std::string>{
-                                        platform::file_url(fs::absolute(folder / "help" / "Instruction.html"))});
+        EXPECT_EQ(
+            with.opened_urls,
+            std::vector<std::string>{platform::file_url(fs::absolute(folder / "help" / "Instruction.html"))});
     }
 }
 

@@ -131,7 +131,8 @@ protected:
     void TearDown() override { platform::set_app_dir_for_testing({}); }
     void ship_icon(const fs::path& folder) {
         fs::create_directories(folder / "assets");
-        fs::copy_file(fs::path(BRENVIK_SOURCE_DIR) / "assets" / "brenvik.ico", folder / "assets" / "brenvik.ico");
+        fs::copy_file(fs::path(BRENVIK_SOURCE_DIR) / "assets" / "brenvik.ico",
+                      folder / "assets" / "brenvik.ico");
     }
     TempDir dir;
 };

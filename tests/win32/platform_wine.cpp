@@ -294,7 +294,8 @@ TEST_F(WindowsFiles, APathBeyondTheLimitIsTooLongWhereLongPathsAreOff) {
     while (deep.native().size() < MAX_PATH - 20) deep /= L"Накладные за декабрь";
     const fs::path inside = deep.parent_path() / L"короткое.pdf";
     ASSERT_LT(fs::absolute(inside).native().size(), static_cast<std::size_t>(MAX_PATH));
-    ASSERT_GE(fs::absolute(deep / L"объединённые накладные.pdf").native().size(), static_cast<std::size_t>(MAX_PATH));
+    ASSERT_GE(fs::absolute(deep / L"объединённые накладные.pdf").native().size(),
+              static_cast<std::size_t>(MAX_PATH));
     EXPECT_FALSE(beyond_path_limit(inside));
     EXPECT_TRUE(beyond_path_limit(deep / L"объединённые накладные.pdf"));
 
@@ -357,7 +358,8 @@ std::uintptr_t function_of(const std::string& line) {
     static const std::regex frame(R"(^  at \?\? \(platform_wine\.exe\+0x([0-9a-f]+)\)$)");
     std::smatch m;
     if (!std::regex_match(line, m, frame)) return 0;
-    const auto pc = reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr)) + std::stoull(m[1], nullptr, 16);
+    const auto pc =
+        reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr)) + std::stoull(m[1], nullptr, 16);
     DWORD64 base = 0;
     PRUNTIME_FUNCTION entry = ::RtlLookupFunctionEntry(pc - 1, &base, nullptr);
     return entry ? static_cast<std::uintptr_t>(base + entry->BeginAddress) : 0;
@@ -383,7 +385,8 @@ TEST(WindowsTrace, RunsFromMainToTheThrowSiteAndHoldsNothingElse) {
         ASSERT_GE(lines.size(), 3u) << trace;
         EXPECT_EQ(lines.back(), "std::runtime_error: boom");
         lines.pop_back();
-        for (const std::string& line : lines) EXPECT_NE(function_of(line), 0u) << "not a frame of the program: " << line;
+        for (const std::string& line : lines)
+            EXPECT_NE(function_of(line), 0u) << "not a frame of the program: " << line;
         EXPECT_EQ(function_of(lines.front()), reinterpret_cast<std::uintptr_t>(&main)) << trace;
         // A rethrow keeps the place of the first throw.
         EXPECT_EQ(function_of(lines.back()), reinterpret_cast<std::uintptr_t>(&throw_deep_inside)) << trace;

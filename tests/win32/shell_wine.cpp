@@ -137,7 +137,8 @@ fs::path current_folder() {
 // for the length of a test.
 class StandIn {
 public:
-    explicit StandIn(const fs::path& folder) : exe_(folder / "powershell.exe"), args_(folder / "powershell-args.txt") {
+    explicit StandIn(const fs::path& folder)
+        : exe_(folder / "powershell.exe"), args_(folder / "powershell-args.txt") {
         fs::copy_file(platform::app_dir().parent_path() / "args_helper.exe", exe_,
                       fs::copy_options::overwrite_existing);
         fs::remove(args_);
@@ -219,9 +220,11 @@ TEST_F(RealMenu, AMenuNamingThisExecutableInOtherLetterCaseCountsAsInstalled) {
     std::wstring upper = platform::widen(exe_text());
     ::CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
     ASSERT_NE(platform::narrow(upper), exe_text());
-    registry_.set_string(menu_key(1) + "\\shell\\01_1up\\command", "", "\"" + platform::narrow(upper) + "\" \"%1\" 1");
+    registry_.set_string(menu_key(1) + "\\shell\\01_1up\\command", "",
+                         "\"" + platform::narrow(upper) + "\" \"%1\" 1");
     EXPECT_TRUE(context_menu_installed());
-    registry_.set_string(menu_key(1) + "\\shell\\01_1up\\command", "", "\"C:\\Другая\\Brenvik.exe\" \"%1\" 1");
+    registry_.set_string(menu_key(1) + "\\shell\\01_1up\\command", "",
+                         "\"C:\\Другая\\Brenvik.exe\" \"%1\" 1");
     EXPECT_FALSE(context_menu_installed());
 }
 

@@ -20,7 +20,8 @@ std::map<std::string, std::string> files_below(const fs::path& root) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file()) continue;
-        files[path_to_utf8(fs::relative(entry.path(), root).generic_u8string())] = testutil::read_file(entry.path());
+        files[path_to_utf8(fs::relative(entry.path(), root).generic_u8string())] =
+            testutil::read_file(entry.path());
     }
     return files;
 }
@@ -45,11 +46,20 @@ TEST(WindowsExtraction, DeviceNamesAndControlCharactersBecomeFilesThatKeepTheirW
                                  {"q/w.pdf", "13"},
                                  {"q", "14"}});
     extract_zip(zip, out);
-    const std::map<std::string, std::string> expected = {
-        {"NUL_.pdf", "1"},      {"AUX_.PDF", "2"},  {"COM1_.pdf", "3"},           {"CON_.pdf", "4"},
-        {"CONIN$_.pdf", "5"},   {"conout$_.pdf", "6"}, {"LPT9_.pdf", "7"},        {"PRN_/x.pdf", "8"},
-        {"nul_ .pdf", "9"},     {"line_feed.pdf", "10"}, {"carriage_return.pdf", "11"}, {"tab_.pdf", "12"},
-        {"q/w.pdf", "13"},      {"q (1)", "14"}};
+    const std::map<std::string, std::string> expected = {{"NUL_.pdf", "1"},
+                                                         {"AUX_.PDF", "2"},
+                                                         {"COM1_.pdf", "3"},
+                                                         {"CON_.pdf", "4"},
+                                                         {"CONIN$_.pdf", "5"},
+                                                         {"conout$_.pdf", "6"},
+                                                         {"LPT9_.pdf", "7"},
+                                                         {"PRN_/x.pdf", "8"},
+                                                         {"nul_ .pdf", "9"},
+                                                         {"line_feed.pdf", "10"},
+                                                         {"carriage_return.pdf", "11"},
+                                                         {"tab_.pdf", "12"},
+                                                         {"q/w.pdf", "13"},
+                                                         {"q (1)", "14"}};
     EXPECT_EQ(files_below(out), expected);
 }
 
