@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/failure_text.h"
-#include "app/settings.h"
 #include "bench_commands.h"
+#include "foundation/failure_text.h"
+#include "foundation/settings.h"
 #include "merge/archive_job.h"
 #include "merge/history.h"
 #include "merge/merger.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "app/settings.h"
-#include "app/texts.h"
+#include "foundation/settings.h"
+#include "foundation/texts.h"
 #include "fuzz_support.h"
 
 namespace fs = std::filesystem;

@@ -9,14 +9,14 @@
 #include <string>
 #include <system_error>
 
+#include "common/program_name.h"
+#include "common/unicode_text.h"
 #include "merge/history.h"
 #include "merge/job_failure.h"
 #include "merge/merger.h"
-#include "merge/program_name.h"
-#include "merge/scratch_folder.h"
-#include "merge/unicode_text.h"
 #include "merge/zip_extract.h"
 #include "platform/file_access.h"
+#include "platform/scratch_folder.h"
 #include "platform/utf8_path.h"
 
 namespace fs = std::filesystem;
@@ -185,7 +185,7 @@ MergeResult process_zip(const fs::path& zip_path, int nup) {
     check_archive(zip_path);
 
     const fs::path out_all = make_output_path(zip_path, nup, false);
-    ScratchFolder scratch;
+    platform::ScratchFolder scratch;
     const std::vector<fs::path> pdfs = extract_pdfs(zip_path, scratch.path());
     if (pdfs.empty()) throw JobFailure(FailureKind::no_pdf, {}, std::string(NO_PDF_IN_ZIP));
     // Every waybill is read before anything is written, so all the bad ones are named at once.

@@ -8,14 +8,14 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "merge/csv.h"
+#include "common/csv.h"
+#include "common/unicode_text.h"
 #include "merge/file_failure.h"
 #include "merge/history_datetime.h"
-#include "merge/local_clock.h"
-#include "merge/unicode_text.h"
 #include "platform/app_path.h"
 #include "platform/file_access.h"
 #include "platform/file_lock.h"
+#include "platform/local_clock.h"
 #include "platform/sha256.h"
 #include "platform/utf8_path.h"
 
@@ -209,7 +209,7 @@ std::size_t WaybillHistory::erase_if(
 
 LocalDateTime history_now() {
     const auto& clock = clock_override();
-    return clock ? clock() : local_clock_now();
+    return clock ? clock() : platform::local_clock_now();
 }
 
 void set_history_clock_for_testing(std::function<LocalDateTime()> clock) {

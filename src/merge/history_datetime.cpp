@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdio>
 
-#include "merge/local_clock.h"
-#include "merge/unicode_text.h"
+#include "common/unicode_text.h"
+#include "platform/local_clock.h"
 
 namespace brenvik {
 
@@ -203,7 +203,7 @@ std::optional<LocalDateTime> read_iso(std::string value) {
     auto offset = iso_offset(r);
     if (!offset || !r.at_end()) return std::nullopt;
     sys_time<microseconds> moment{(*date + *time - *offset).time_since_epoch()};
-    return to_local_time(moment);
+    return platform::to_local_time(moment);
 }
 
 }  // namespace

@@ -7,10 +7,9 @@
 #include <utility>
 #include <vector>
 
-namespace brenvik {
+#include "merge/layouts.h"
 
-// Layouts: how many source pages go onto one output sheet.
-inline constexpr std::array<int, 4> SUPPORTED_NUP = {1, 4, 6, 9};
+namespace brenvik {
 
 // Sheet geometry in PDF points (1/72 inch). The A4 sizes are these exact decimals, so every cell
 // size below follows from them.

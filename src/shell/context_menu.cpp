@@ -4,11 +4,11 @@
 #include <optional>
 #include <system_error>
 
-#include "app/app_info.h"
-#include "app/settings.h"
-#include "app/texts.h"
-#include "merge/merger.h"
-#include "merge/unicode_text.h"
+#include "common/unicode_text.h"
+#include "foundation/app_info.h"
+#include "foundation/settings.h"
+#include "foundation/texts.h"
+#include "merge/layouts.h"
 #include "platform/app_path.h"
 #include "platform/shell_open.h"
 #include "platform/utf8_path.h"

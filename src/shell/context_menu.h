@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/dialogs.h"
+#include "foundation/dialogs.h"
 #include "platform/registry.h"
 
 namespace brenvik {

@@ -3,10 +3,10 @@
 #include <array>
 #include <stdexcept>
 
-#include "app/app_info.h"
-#include "app/error_log.h"
-#include "app/settings.h"
-#include "app/texts.h"
+#include "foundation/app_info.h"
+#include "foundation/error_log.h"
+#include "foundation/settings.h"
+#include "foundation/texts.h"
 #include "platform/app_path.h"
 #include "platform/special_folders.h"
 #include "platform/utf8_path.h"

@@ -5,10 +5,10 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "app/app_info.h"
-#include "app/settings.h"
-#include "app/texts.h"
-#include "merge/merger.h"
+#include "foundation/app_info.h"
+#include "foundation/settings.h"
+#include "foundation/texts.h"
+#include "merge/layouts.h"
 #include "ui/controls.h"
 #include "ui/icon.h"
 

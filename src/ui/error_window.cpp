@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "app/app_info.h"
-#include "app/error_log.h"
-#include "app/settings.h"
-#include "app/texts.h"
+#include "foundation/app_info.h"
+#include "foundation/error_log.h"
+#include "foundation/settings.h"
+#include "foundation/texts.h"
 #include "platform/utf8_path.h"
 #include "ui/controls.h"
 #include "ui/icon.h"

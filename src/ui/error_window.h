@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app/dialogs.h"
+#include "foundation/dialogs.h"
 
 namespace brenvik {
 

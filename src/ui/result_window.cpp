@@ -15,13 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_info.h"
-#include "app/error_log.h"
-#include "app/failure_text.h"
-#include "app/old_sheets.h"
-#include "app/result_details.h"
-#include "app/settings.h"
-#include "app/texts.h"
+#include "foundation/app_info.h"
+#include "foundation/error_log.h"
+#include "foundation/failure_text.h"
+#include "foundation/old_sheets.h"
+#include "foundation/result_details.h"
+#include "foundation/settings.h"
+#include "foundation/texts.h"
 #include "shell/context_menu.h"
 #include "ui/controls.h"
 #include "ui/icon.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/dialogs.h"
+#include "foundation/dialogs.h"
 #include "merge/archive_job.h"
 
 class wxWindow;

@@ -8,7 +8,7 @@
 #include <wx/msw/wrapwin.h>
 #endif
 
-#include "app/app_info.h"
+#include "foundation/app_info.h"
 #include "platform/shell_open.h"
 #include "platform/utf8_path.h"
 #include "ui/controls.h"

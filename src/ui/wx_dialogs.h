@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/dialogs.h"
+#include "foundation/dialogs.h"
 
 class wxWindow;
 

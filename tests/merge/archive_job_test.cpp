@@ -9,8 +9,8 @@
 #include <optional>
 #include <set>
 
-#include "app/settings.h"
-#include "app/texts.h"
+#include "foundation/settings.h"
+#include "foundation/texts.h"
 #include "merge/history.h"
 #include "merge/job_failure.h"
 #include "merge/zip_extract.h"

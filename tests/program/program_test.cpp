@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/settings.h"
-#include "app/texts.h"
+#include "foundation/settings.h"
+#include "foundation/texts.h"
 #include "platform/file_lock.h"
 #include "program/desktop_session.h"
 #include "program/x_display.h"

@@ -6,8 +6,8 @@
 #include <cctype>
 #include <functional>
 
-#include "app/app_info.h"
-#include "app/texts.h"
+#include "foundation/app_info.h"
+#include "foundation/texts.h"
 #include "platform/shell_open.h"
 #include "shell_fixture.h"
 #include "support/fake_dialogs.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "foundation/settings.h"
 #include "platform/app_path.h"
 #include "platform/memory_registry.h"
 #include "platform/process.h"

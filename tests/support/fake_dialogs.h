@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogs.h"
+#include "foundation/dialogs.h"
 
 namespace brenvik::testutil {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/texts.h"
+#include "foundation/texts.h"
 #include "ui/gui_test_support.h"
 #include "ui/icon.h"
 #include "ui/ui_fixture.h"

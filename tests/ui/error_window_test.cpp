@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "foundation/settings.h"
 #include "platform/app_path.h"
 #include "support/temp_dir.h"
 #include "ui/gui_test_support.h"

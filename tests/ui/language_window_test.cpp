@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/settings.h"
+#include "foundation/settings.h"
 #include "support/temp_dir.h"
 #include "ui/gui_test_support.h"
 #include "ui/icon.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_info.h"
-#include "app/error_log.h"
-#include "app/result_details.h"
-#include "app/texts.h"
+#include "foundation/app_info.h"
+#include "foundation/error_log.h"
+#include "foundation/result_details.h"
+#include "foundation/texts.h"
 #include "support/fake_dialogs.h"
 #include "ui/gui_test_support.h"
 #include "ui/icon.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/settings.h"
+#include "foundation/settings.h"
 #include "platform/app_path.h"
 #include "support/temp_dir.h"
 

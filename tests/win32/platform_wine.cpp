@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/settings.h"
-#include "app/trace.h"
+#include "foundation/settings.h"
+#include "foundation/trace.h"
 #include "platform/app_path.h"
 #include "platform/file_access.h"
 #include "platform/process.h"

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/settings.h"
-#include "merge/unicode_text.h"
+#include "common/unicode_text.h"
+#include "foundation/settings.h"
 #include "platform/app_path.h"
 #include "platform/registry.h"
 #include "platform/shell_open.h"

@@ -35,7 +35,7 @@ grep -q 'Throw site not recorded' <<<"$traceback" && fail "the throw site was no
 # With the build's symbols the frames name functions and source lines: main first, the job last.
 resolved=$("$(dirname "$dist")/symbols/windows-trace" "$log" | sed -n '/^Traceback:$/,/^std::/p' | grep '^  at ')
 echo "$resolved"
-head -n1 <<<"$resolved" | grep -q '^  at main (src/app/main\.cpp:[0-9]*)$' ||
+head -n1 <<<"$resolved" | grep -q '^  at main (src/program/main\.cpp:[0-9]*)$' ||
   fail "the resolved traceback does not begin with main: $resolved"
 tail -n1 <<<"$resolved" | grep -q ' (src/merge/[a-z_]*\.cpp:[0-9]*)$' ||
   fail "the resolved traceback does not end at the throw site in the merge code: $resolved"

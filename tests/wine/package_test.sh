@@ -80,7 +80,7 @@ grep -q "Brenvik-$version-source.zip" "$notices" || fail "the notices do not say
 # The source offered is there and builds with the same script.
 src_zip=$windows/Brenvik-$version-source.zip
 source_listing=$(unzip -Z1 "$src_zip")
-for file in CMakeLists.txt LICENSE scripts/build-windows scripts/third-party-notices src/app/main.cpp; do
+for file in CMakeLists.txt LICENSE scripts/build-windows scripts/third-party-notices src/program/main.cpp; do
   grep -qx "Brenvik-$version-source/$file" <<<"$source_listing" || fail "$src_zip lacks $file"
 done
 echo "PASS: the package carries its resources, licence, notices, symbols and source, and no build path"

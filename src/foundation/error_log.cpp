@@ -1,0 +1,130 @@
+#include "foundation/error_log.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "foundation/app_info.h"
+#include "foundation/trace.h"
+#include "platform/app_path.h"
+
+namespace brenvik {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view CRLF = "\r\n";
+constexpr std::string_view TRIM_MARKER = "\n===== ERROR ";
+
+std::tm local_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    return local;
+}
+
+std::string timestamp(const std::tm& when) {
+    char text[32];
+    const std::size_t size = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &when);
+    return std::string(text, size);
+}
+
+void add_line(std::string& entry, std::string_view line) {
+    entry += to_crlf(line);
+    entry += CRLF;
+}
+
+void add_failure(std::string& entry, const std::exception_ptr& exc) {
+    add_line(entry, "Exception:");
+    add_line(entry, failure_message(exc));
+    add_line(entry, "Traceback:");
+    entry += to_crlf(failure_trace(exc));  // ends with its own line end
+    entry += CRLF;
+}
+
+void append_bytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+std::string to_crlf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            out += CRLF;
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+fs::path logs_dir() {
+    fs::path dir = platform::app_dir() / "logs";
+    fs::create_directories(dir);
+    return dir;
+}
+
+fs::path log_path() {
+    return logs_dir() / "error.log";
+}
+
+std::string format_error_entry(std::string_view title, const std::exception_ptr& exc, std::string_view extra,
+                               const std::tm& when) {
+    std::string entry(CRLF);
+    add_line(entry, "===== ERROR " + timestamp(when) + " =====");
+    add_line(entry, "App: " + std::string(APP_TITLE) + " " + std::string(APP_VERSION));
+    add_line(entry, "Title: " + std::string(title));
+    if (!extra.empty()) {
+        add_line(entry, "Extra:");
+        add_line(entry, extra);
+    }
+    if (exc) add_failure(entry, exc);
+    add_line(entry, "===== END ERROR =====");
+    return entry;
+}
+
+fs::path write_error_log(std::string_view title, std::exception_ptr exc, std::string_view extra) {
+    fs::path path;
+    try {
+        path = platform::app_dir() / "logs" / "error.log";
+        path = log_path();
+        append_bytes(path, format_error_entry(title, exc, extra, local_now()));
+        trim_log_file(path);
+    } catch (...) {
+        // The log is a help for support, never a reason for the caller to fail.
+    }
+    return path;
+}
+
+void trim_log_file(const fs::path& path, std::uintmax_t max_bytes) {
+    try {
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(path, ec);
+        if (ec || size <= max_bytes) return;
+        std::string bytes;
+        {
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (in.bad()) return;
+        }
+        if (bytes.size() <= max_bytes) return;
+        bytes.erase(0, bytes.size() - max_bytes);
+        const std::size_t marker = bytes.find(TRIM_MARKER);
+        if (marker != std::string::npos && marker > 0) bytes.erase(0, marker + 1);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    } catch (...) {
+    }
+}
+
+}  // namespace brenvik

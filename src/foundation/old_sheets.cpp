@@ -1,0 +1,87 @@
+#include "foundation/old_sheets.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "common/unicode_text.h"
+#include "foundation/texts.h"
+#include "merge/history.h"
+#include "platform/local_clock.h"
+#include "platform/utf8_path.h"
+
+namespace fs = std::filesystem;
+
+namespace brenvik {
+namespace {
+
+bool has_pdf_extension(const fs::path& name) {
+    return ascii_lower(path_to_utf8(name.extension())) == ".pdf";
+}
+
+// The markers are matched with their exact letter case: they are what our own output names carry.
+bool is_output_sheet_name(const fs::path& name) {
+    if (!has_pdf_extension(name)) return false;
+    std::string stem = path_to_utf8(name.stem());
+    return stem.find("_Brenvik") != std::string::npos && stem.find("_MERGED") != std::string::npos;
+}
+
+std::optional<SheetTime> modified_local_time(const fs::directory_entry& entry) {
+    std::error_code ec;
+    fs::file_time_type written = entry.last_write_time(ec);
+    if (ec) return std::nullopt;
+    auto moment =
+        std::chrono::time_point_cast<std::chrono::microseconds>(fs::file_time_type::clock::to_sys(written));
+    return platform::to_local_time(moment);
+}
+
+}  // namespace
+
+std::vector<fs::path> old_sheets(const fs::path& folder, std::optional<SheetTime> now) {
+    const SheetTime edge = now.value_or(platform::local_clock_now()) - std::chrono::days(OLD_SHEET_DAYS);
+    std::vector<std::pair<std::string, fs::path>> found;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        std::error_code kind_ec;
+        if (!entry.is_regular_file(kind_ec) || kind_ec) continue;
+        fs::path name = entry.path().filename();
+        if (!is_output_sheet_name(name)) continue;
+        std::optional<SheetTime> modified = modified_local_time(entry);
+        if (!modified || *modified >= edge) continue;
+        found.emplace_back(casefold(path_to_utf8(name)), entry.path());
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<fs::path> result;
+    result.reserve(found.size());
+    for (auto& item : found) result.push_back(std::move(item.second));
+    return result;
+}
+
+std::string describe_old_sheets(const std::vector<fs::path>& paths, std::string_view lang,
+                                std::size_t limit) {
+    std::vector<std::string> names;
+    names.reserve(paths.size());
+    for (const fs::path& path : paths) names.push_back(path_to_utf8(path.filename()));
+    return list_names(names, lang, limit);
+}
+
+int clean_old_sheets(const fs::path& folder, std::string_view lang, Dialogs& dialogs) {
+    const std::vector<fs::path> paths = old_sheets(folder);
+    if (paths.empty()) {
+        dialogs.show_info(t("old_sheets_none", lang));
+        return 0;
+    }
+    if (!dialogs.ask_yes_no(t("old_sheets_confirm", lang, {{"names", describe_old_sheets(paths, lang)}}))) {
+        return 0;
+    }
+    int deleted = 0;
+    for (const fs::path& path : paths) {
+        std::error_code ec;
+        if (fs::remove(path, ec) && !ec) ++deleted;
+    }
+    return deleted;
+}
+
+}  // namespace brenvik

@@ -1,0 +1,37 @@
+#include "foundation/result_details.h"
+
+#include <vector>
+
+#include "foundation/app_info.h"
+#include "foundation/texts.h"
+
+namespace brenvik {
+
+std::string build_details(const MergeResult& result, std::string_view lang) {
+    const TextValue new_file =
+        result.out_pdf_new ? TextValue(*result.out_pdf_new) : TextValue(t("detail_no_new_file", lang));
+    std::vector<std::string> lines = {
+        t("detail_version", lang, {{"version", APP_VERSION}}),
+        t("detail_file_all", lang, {{"path", result.out_pdf_all}}),
+        t("detail_file_new", lang, {{"path", new_file}}),
+        t("detail_mode", lang, {{"mode", mode_name(result.nup, lang)}}),
+        t("files_taken", lang, {{"count", result.file_count_all}}),
+        t("detail_new_count", lang, {{"count", result.file_count_new}}),
+        t("detail_pages", lang, {{"count", result.total_pages_all}}),
+    };
+    // Sheet counts say nothing new when every page stays a sheet of its own.
+    if (result.nup > 1) {
+        lines.push_back(t("detail_sheets_all", lang, {{"count", result.final_sheets_all}}));
+        if (result.out_pdf_new) {
+            lines.push_back(t("detail_sheets_new", lang, {{"count", result.final_sheets_new}}));
+        }
+    }
+    std::string text;
+    for (const std::string& line : lines) {
+        if (!text.empty()) text += '\n';
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace brenvik

@@ -1,0 +1,85 @@
+// The Brenvik program: chooses the run mode from the command line and ends with status 0, 1 or 10.
+
+#include <wx/string.h>
+
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "foundation/error_log.h"
+#include "foundation/failure_text.h"
+#include "foundation/settings.h"
+#include "program/program_steps.h"
+#include "program/run.h"
+#include "ui/controls.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+// shellapi.h needs the declarations of windows.h before it.
+#include <shellapi.h>
+#endif
+
+namespace {
+
+// The arguments after the program name as UTF-8. Windows hands a narrow main() its arguments in the
+// ANSI code page, which loses characters of Cyrillic or Kazakh folder names, so there the wide command
+// line is read instead.
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+    std::vector<std::string> args;
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return args;
+    for (int i = 1; i < count; ++i) args.emplace_back(wxString(wide[i]).utf8_str().data());
+    LocalFree(wide);
+#else
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+#endif
+    return args;
+}
+
+// A failure before any window of the run could show it. A Windows program has no console, so there it is
+// shown in a message box of the system's own; the error log keeps the original message.
+void report_startup_failure(const std::exception_ptr& failure) {
+    // The saved language may be what failed, so the words follow the system's language.
+    const std::string words = brenvik::failure_text(failure, brenvik::system_language());
+    const std::string original = brenvik::as_job_failure(failure).original();
+    std::cerr << "Brenvik: " << words << (original != words ? "\n" + original : "") << std::endl;
+    try {
+        brenvik::write_error_log("Не удалось запустить программу", failure);
+    } catch (...) {
+        // The log's folder may be what failed; the words are shown all the same.
+    }
+#ifdef _WIN32
+    ::MessageBoxW(nullptr, wxString::FromUTF8(words).wc_str(), L"Brenvik",
+                  MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+#endif
+}
+
+int run(int argc, char** argv) {
+    const std::vector<std::string> args = utf8_arguments(argc, argv);
+    brenvik::GuiSession session(argc, argv);
+    brenvik::ProgramSteps steps;
+    return brenvik::run_program(args, steps);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string problem = brenvik::pdf_library_problem();
+    if (!problem.empty()) {
+        std::cout << problem << std::endl;
+        return brenvik::EXIT_NO_PDF_LIBRARY;
+    }
+    try {
+        return run(argc, argv);
+    } catch (...) {
+        // Only the start-up steps outside the merge run get here (no display, settings not writable).
+        report_startup_failure(std::current_exception());
+    }
+    return brenvik::EXIT_FAILED;
+}

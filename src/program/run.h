@@ -1,0 +1,65 @@
+#pragma once
+
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/dialogs.h"
+#include "merge/archive_job.h"
+
+namespace brenvik {
+
+// Exit statuses of the process.
+inline constexpr int EXIT_OK = 0;
+inline constexpr int EXIT_FAILED = 1;
+inline constexpr int EXIT_NO_PDF_LIBRARY = 10;
+
+// The windows and modes a run passes through. The program supplies the real windows; tests script them.
+class RunSteps {
+public:
+    virtual ~RunSteps() = default;
+
+    virtual int install_mode() = 0;
+    virtual int uninstall_mode() = 0;
+    // Asks for the language only when none has been saved.
+    virtual void first_run_language_prompt() = 0;
+    virtual void workplace_check(std::string_view lang) = 0;
+    // The progress window around the archive job.
+    virtual MergeResult process_zip_with_wait(const std::filesystem::path& zip_path, int nup) = 0;
+    virtual void show_done(const MergeResult& result) = 0;
+    virtual void show_error_dialog(std::string_view title, std::string_view text, std::exception_ptr exc,
+                                   std::string_view extra) = 0;
+    // The layout choice window; nothing when it was closed.
+    virtual std::optional<int> simple_choice() = 0;
+    // The archive picker and the other desktop services.
+    virtual Dialogs& dialogs() = 0;
+};
+
+// Empty when the PDF library can be started; otherwise the one "ERROR: ..." line to print before exiting 10.
+std::string pdf_library_problem();
+
+// The layout argument: a decimal integer with optional blanks around it and a sign; 1 when it is none.
+int parse_layout(std::string_view text);
+
+// The layout argument as a failure report names it: the integer as written (without blanks, "+" and
+// leading zeros), also one too large to be merged as anything but layout 1; "1" when it is no integer.
+std::string layout_as_given(std::string_view text);
+
+// Chooses the run mode from the arguments (without the program name) and returns the exit status.
+int run_program(const std::vector<std::string>& args, RunSteps& steps);
+
+// The normal start: language prompt, workplace check, then the merge run or the interactive start.
+int run_main(const std::vector<std::string>& args, RunSteps& steps);
+
+// The archive picker, the layout choice and the merge run; failures end in the error window.
+void run_interactive_start(RunSteps& steps);
+
+// The progress window around the job, then the result window. On failure the error window has been shown
+// and false is returned. The failure report names the layout as `nup_as_given`, or else as `nup`.
+bool merge_run(const std::string& zip_argument, int nup, RunSteps& steps,
+               const std::string& nup_as_given = {});
+
+}  // namespace brenvik

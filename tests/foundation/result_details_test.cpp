@@ -1,0 +1,105 @@
+#include "foundation/result_details.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace brenvik {
+namespace {
+
+MergeResult orders_result(int nup, bool with_new) {
+    MergeResult r;
+    r.out_pdf_all = "/data/Orders/orders_Brenvik_MERGED_4up.pdf";
+    if (with_new) r.out_pdf_new = std::filesystem::path("/data/Orders/orders_Brenvik_NEW_MERGED_4up.pdf");
+    r.nup = nup;
+    r.file_count_all = 23;
+    r.file_count_new = with_new ? 5 : 0;
+    r.total_pages_all = 24;
+    r.final_sheets_all = 6;
+    r.final_sheets_new = with_new ? 2 : 0;
+    return r;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) return lines;
+        start = end + 1;
+    }
+}
+
+TEST(BuildDetails, NineLinesInRussianForAFourUpRunWithNewWaybills) {
+    const std::vector<std::string> expected = {
+        "Версия программы: 2.00",
+        "Файл со всеми: /data/Orders/orders_Brenvik_MERGED_4up.pdf",
+        "Файл с новыми: /data/Orders/orders_Brenvik_NEW_MERGED_4up.pdf",
+        "Режим: 4 на лист (2x2)",
+        "Взято файлов из архива: 23",
+        "Новых накладных: 5",
+        "Исходных страниц: 24",
+        "Итоговых листов со всеми: 6",
+        "Итоговых листов с новыми: 2",
+    };
+    const std::string text = build_details(orders_result(4, true), "ru");
+    EXPECT_EQ(lines_of(text), expected);
+    EXPECT_NE(text.back(), '\n');
+}
+
+TEST(BuildDetails, KazakhTextsWithTheSameValues) {
+    const std::vector<std::string> expected = {
+        "Бағдарлама нұсқасы: 2.00",
+        "Барлығы бар файл: /data/Orders/orders_Brenvik_MERGED_4up.pdf",
+        "Жаңалары бар файл: жаңа жүкқұжат жоқ",
+        "Режимі: Параққа 9 (3x3)",
+        "Мұрағаттан алынған файлдар: 23",
+        "Жаңа жүкқұжаттар: 0",
+        "Бастапқы беттер: 24",
+        "Барлығымен шыққан парақтар: 6",
+    };
+    EXPECT_EQ(lines_of(build_details(orders_result(9, false), "kk")), expected);
+}
+
+// Which of the last lines appear, by layout and whether a file with new waybills was written.
+struct LineCase {
+    int nup;
+    bool with_new;
+    std::size_t lines;
+    std::string third_line;
+    std::string last_line;
+};
+
+TEST(BuildDetails, SheetLinesFollowTheLayoutAndTheNewFile) {
+    const std::vector<LineCase> cases = {
+        {1, true, 7, "Файл с новыми: /data/Orders/orders_Brenvik_NEW_MERGED_4up.pdf", "Исходных страниц: 24"},
+        {1, false, 7, "Файл с новыми: новых накладных нет", "Исходных страниц: 24"},
+        {4, false, 8, "Файл с новыми: новых накладных нет", "Итоговых листов со всеми: 6"},
+        {6, true, 9, "Файл с новыми: /data/Orders/orders_Brenvik_NEW_MERGED_4up.pdf",
+         "Итоговых листов с новыми: 2"},
+        {9, false, 8, "Файл с новыми: новых накладных нет", "Итоговых листов со всеми: 6"},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE("nup " + std::to_string(c.nup) + (c.with_new ? " with new" : " without new"));
+        const std::vector<std::string> lines =
+            lines_of(build_details(orders_result(c.nup, c.with_new), "ru"));
+        ASSERT_EQ(lines.size(), c.lines);
+        EXPECT_EQ(lines[2], c.third_line);
+        EXPECT_EQ(lines.back(), c.last_line);
+    }
+}
+
+TEST(BuildDetails, EveryWaybillNewShowsTheSamePathAndCountTwice) {
+    MergeResult r = orders_result(4, true);
+    r.out_pdf_new = r.out_pdf_all;
+    r.final_sheets_new = r.final_sheets_all;
+    const std::vector<std::string> lines = lines_of(build_details(r, "ru"));
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[1].substr(lines[1].find(':')), lines[2].substr(lines[2].find(':')));
+    EXPECT_EQ(lines[7].substr(lines[7].find(':')), lines[8].substr(lines[8].find(':')));
+}
+
+}  // namespace
+}  // namespace brenvik

@@ -1,0 +1,199 @@
+#include "program/run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "foundation/settings.h"
+#include "platform/app_path.h"
+#include "support/fake_dialogs.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using namespace brenvik;
+using brenvik::testutil::FakeDialogs;
+using brenvik::testutil::TempDir;
+
+namespace {
+
+// Records the steps of a run; the progress step runs the real archive job unless told to fail.
+class ScriptedSteps : public RunSteps {
+public:
+    std::vector<std::string> log;
+    FakeDialogs desktop;
+    std::optional<std::string> language_to_choose;
+    std::optional<int> layout_choice;
+    bool job_fails = false;
+    bool result_window_fails = false;
+    struct ErrorWindow {
+        std::string title, text, extra;
+        bool has_failure = false;
+    };
+    std::vector<ErrorWindow> errors;
+    std::vector<std::pair<std::string, int>> jobs;
+
+    int install_mode() override {
+        log.push_back("install");
+        return 0;
+    }
+    int uninstall_mode() override {
+        log.push_back("uninstall");
+        return 1;
+    }
+    void first_run_language_prompt() override {
+        log.push_back("language");
+        if (language_to_choose) write_language(data_dir(), *language_to_choose);
+    }
+    void workplace_check(std::string_view lang) override { log.push_back("workplace " + std::string(lang)); }
+    MergeResult process_zip_with_wait(const fs::path& zip_path, int nup) override {
+        log.push_back("progress");
+        jobs.emplace_back(zip_path.string(), nup);
+        if (job_fails) throw std::runtime_error("job failed\nsecond line");
+        return process_zip(zip_path, nup);
+    }
+    void show_done(const MergeResult&) override {
+        log.push_back("done");
+        if (result_window_fails) throw std::runtime_error("window failed");
+    }
+    void show_error_dialog(std::string_view title, std::string_view text, std::exception_ptr exc,
+                           std::string_view extra) override {
+        log.push_back("error");
+        errors.push_back({std::string(title), std::string(text), std::string(extra), exc != nullptr});
+    }
+    std::optional<int> simple_choice() override {
+        log.push_back("choice");
+        return layout_choice;
+    }
+    Dialogs& dialogs() override { return desktop; }
+};
+
+// Settings, history and outputs of every test live in folders of their own.
+class Startup : public ::testing::Test {
+protected:
+    TempDir home, program, work;
+    ScriptedSteps steps;
+    std::string saved_home;
+
+    void SetUp() override {
+        if (const char* h = std::getenv("HOME")) saved_home = h;
+        setenv("HOME", home.path().c_str(), 1);
+        platform::set_app_dir_for_testing(program.path());
+        write_language(data_dir(), "ru");
+    }
+    void TearDown() override {
+        setenv("HOME", saved_home.c_str(), 1);
+        platform::set_app_dir_for_testing({});
+    }
+};
+
+using Steps = std::vector<std::string>;
+
+}  // namespace
+
+TEST(ParseLayout, ReadsADecimalIntegerWithBlanksAndSign) {
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"9", 9}, {" 4 ", 4}, {"+6", 6},  {"-4", -4}, {"2", 2},   {"0", 0}, {"\t9\n", 9},
+        {"x", 1}, {"", 1},    {"4.0", 1}, {"0x4", 1}, {"4 4", 1}, {"+", 1}, {"--4", 1},
+    };
+    for (const auto& [text, layout] : cases) EXPECT_EQ(parse_layout(text), layout) << "'" << text << "'";
+}
+
+TEST_F(Startup, InstallAndUninstallSwitchesComeFirstAndIgnoreLetterCase) {
+    EXPECT_EQ(run_program({"--INSTALL"}, steps), 0);
+    EXPECT_EQ(run_program({"--install", "extra"}, steps), 0);
+    EXPECT_EQ(run_program({"--UnInstall"}, steps), 1);
+    EXPECT_EQ(steps.log, (Steps{"install", "install", "uninstall"}));
+}
+
+TEST_F(Startup, ArchiveRunGoesThroughLanguageWorkplaceProgressAndResult) {
+    // No archive of that name: the job refuses it, but every step before it ran in order.
+    steps.language_to_choose = "kk";
+    EXPECT_EQ(run_program({(work / "missing.zip").string(), " 9 "}, steps), 1);
+    EXPECT_EQ(steps.log, (Steps{"language", "workplace kk", "progress", "error"}));
+    ASSERT_EQ(steps.errors.size(), 1u);
+    EXPECT_EQ(steps.errors[0].title, "PDF жасау кезінде қате шықты.");
+    EXPECT_EQ(steps.errors[0].text, "ZIP файлы табылмады:\n" + (work / "missing.zip").string());
+    EXPECT_EQ(steps.errors[0].extra, "ZIP: " + (work / "missing.zip").string() + "\nNUP: 9");
+    EXPECT_TRUE(steps.errors[0].has_failure);
+}
+
+TEST_F(Startup, UnsupportedLayoutIsPassedOnAndShownAsParsed) {
+    steps.job_fails = true;
+    EXPECT_EQ(run_program({"a.zip", "2"}, steps), 1);
+    ASSERT_EQ(steps.jobs.size(), 1u);
+    EXPECT_EQ(steps.jobs[0].second, 2);
+    EXPECT_EQ(steps.errors.at(0).title, "Ошибка при создании PDF.");
+    EXPECT_EQ(steps.errors.at(0).text, "job failed\nsecond line");
+    EXPECT_EQ(steps.errors.at(0).extra, "ZIP: a.zip\nNUP: 2");
+}
+
+TEST_F(Startup, ALayoutTooLargeForAnyLayoutIsMergedAsOneAndReportedAsGiven) {
+    steps.job_fails = true;
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"1000001", "1000001"},
+        {" +99999999999999999999 ", "99999999999999999999"},
+        {"-7000000", "-7000000"},
+        {"007", "7"},
+        {"x", "1"}};
+    for (const auto& [argument, shown] : cases) {
+        steps.errors.clear();
+        steps.jobs.clear();
+        EXPECT_EQ(run_program({"a.zip", argument}, steps), 1);
+        ASSERT_EQ(steps.jobs.size(), 1u);
+        EXPECT_EQ(steps.jobs[0].second, argument == "007" ? 7 : 1) << argument;
+        EXPECT_EQ(steps.errors.at(0).extra, "ZIP: a.zip\nNUP: " + shown) << argument;
+    }
+}
+
+TEST_F(Startup, HelpSwitchIsJustAnArchiveName) {
+    EXPECT_EQ(run_program({"--help"}, steps), 1);
+    EXPECT_EQ(steps.jobs.at(0), (std::pair<std::string, int>{"--help", 1}));
+    EXPECT_EQ(steps.errors.at(0).text, "ZIP-файл не найден:\n--help");
+    EXPECT_EQ(steps.errors.at(0).extra, "ZIP: --help\nNUP: 1");
+}
+
+TEST_F(Startup, FailingResultWindowCountsAsAFailedRun) {
+    // A real archive run would need an archive; the failure of the window after the job is what matters.
+    steps.job_fails = false;
+    struct Succeeding : ScriptedSteps {
+        MergeResult process_zip_with_wait(const fs::path&, int nup) override {
+            log.push_back("progress");
+            MergeResult r;
+            r.nup = nup;
+            return r;
+        }
+    } ok;
+    EXPECT_EQ(run_program({"a.zip", "4"}, ok), 0);
+    EXPECT_EQ(ok.log, (Steps{"language", "workplace ru", "progress", "done"}));
+    ok.result_window_fails = true;
+    ok.log.clear();
+    EXPECT_EQ(run_program({"a.zip", "4"}, ok), 1);
+    EXPECT_EQ(ok.log, (Steps{"language", "workplace ru", "progress", "done", "error"}));
+    EXPECT_EQ(ok.errors.at(0).text, "window failed");
+}
+
+TEST_F(Startup, CancelledPickerEndsQuietly) {
+    EXPECT_EQ(run_program({}, steps), 0);
+    EXPECT_EQ(steps.log, (Steps{"language", "workplace ru"}));
+    ASSERT_EQ(steps.desktop.file_questions.size(), 1u);
+    EXPECT_EQ(steps.desktop.file_questions[0].title, "Выберите ZIP-архив с накладными");
+    EXPECT_EQ(steps.desktop.file_questions[0].filter_label, "ZIP archives");
+    EXPECT_EQ(steps.desktop.file_questions[0].filter_pattern, "*.zip");
+}
+
+TEST_F(Startup, ClosedLayoutChoiceEndsQuietly) {
+    steps.desktop.chosen_files = {fs::path("orders.zip")};
+    EXPECT_EQ(run_program({}, steps), 0);
+    EXPECT_EQ(steps.log, (Steps{"language", "workplace ru", "choice"}));
+}
+
+TEST_F(Startup, InteractiveFailureShowsTheErrorWindowAndStillEndsWithZero) {
+    steps.desktop.chosen_files = {work / "orders.txt"};
+    steps.layout_choice = 6;
+    testutil::write_file(work / "orders.txt", "not an archive");
+    EXPECT_EQ(run_program({}, steps), 0);
+    EXPECT_EQ(steps.log, (Steps{"language", "workplace ru", "choice", "progress", "error"}));
+    EXPECT_EQ(steps.errors.at(0).text, "Выберите ZIP-архив с накладными");
+    EXPECT_EQ(steps.errors.at(0).extra, "ZIP: " + (work / "orders.txt").string() + "\nNUP: 6");
+}
