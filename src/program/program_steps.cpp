@@ -59,10 +59,10 @@ void ProgramSteps::workplace_check(std::string_view lang) {
     set_up_workplace_if_needed(lang);
 }
 
-MergeResult ProgramSteps::process_zip_with_wait(const std::filesystem::path& zip_path, int nup) {
+void ProgramSteps::show_progress_until(const std::function<bool()>& job_finished) {
     // The picker's main window has done its part once the merge starts.
     drop_picker_root();
-    return brenvik::process_zip_with_wait(zip_path, nup);
+    brenvik::show_progress_until(job_finished);
 }
 
 void ProgramSteps::show_done(const MergeResult& result) {

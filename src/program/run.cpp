@@ -4,6 +4,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
+#include <future>
 #include <optional>
 #include <utility>
 
@@ -90,9 +92,24 @@ int run_main(const std::vector<std::string>& args, RunSteps& steps) {
                                                                                             : EXIT_FAILED;
 }
 
+namespace {
+
+// The job runs on a thread of its own, so that the progress window on this one stays drawn and answers
+// the system however long the job takes. Its result or failure comes back unchanged once the window is
+// gone; should the window itself fail, the job is still waited for before the failure goes on.
+MergeResult run_job(const std::filesystem::path& zip_path, int nup, RunSteps& steps) {
+    std::future<MergeResult> job =
+        std::async(std::launch::async, [&steps, zip_path, nup] { return steps.archive_job(zip_path, nup); });
+    steps.show_progress_until(
+        [&job] { return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    return job.get();
+}
+
+}  // namespace
+
 bool merge_run(const std::string& zip_argument, int nup, RunSteps& steps, const std::string& nup_as_given) {
     try {
-        MergeResult result = steps.process_zip_with_wait(utf8_to_path(zip_argument), nup);
+        MergeResult result = run_job(utf8_to_path(zip_argument), nup, steps);
         steps.show_done(result);
         return true;
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +28,13 @@ public:
     // Asks for the language only when none has been saved.
     virtual void first_run_language_prompt() = 0;
     virtual void workplace_check(std::string_view lang) = 0;
-    // The progress window around the archive job.
-    virtual MergeResult process_zip_with_wait(const std::filesystem::path& zip_path, int nup) = 0;
+    // The progress window: shown, and answering the system, until `job_finished` returns true.
+    virtual void show_progress_until(const std::function<bool()>& job_finished) = 0;
+    // The archive job, run on a thread of its own while the progress window stands. The program runs
+    // process_zip; tests may run a job of their own.
+    virtual MergeResult archive_job(const std::filesystem::path& zip_path, int nup) {
+        return process_zip(zip_path, nup);
+    }
     virtual void show_done(const MergeResult& result) = 0;
     virtual void show_error_dialog(std::string_view title, std::string_view text, std::exception_ptr exc,
                                    std::string_view extra) = 0;
@@ -57,8 +63,8 @@ int run_main(const std::vector<std::string>& args, RunSteps& steps);
 // The archive picker, the layout choice and the merge run; failures end in the error window.
 void run_interactive_start(RunSteps& steps);
 
-// The progress window around the job, then the result window. On failure the error window has been shown
-// and false is returned. The failure report names the layout as `nup_as_given`, or else as `nup`.
+// The job while the progress window stands, then the result window. On failure the error window has been
+// shown and false is returned. The failure report names the layout as `nup_as_given`, or else as `nup`.
 bool merge_run(const std::string& zip_argument, int nup, RunSteps& steps,
                const std::string& nup_as_given = {});
 

@@ -1,10 +1,13 @@
 #include "ui/progress_window.h"
 
+#include <exception>
+
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 
 #include "foundation/settings.h"
 #include "foundation/texts.h"
@@ -17,6 +20,8 @@ namespace {
 
 constexpr int WIDTH = 420;
 constexpr int HEIGHT = 150;
+// How often the window asks whether the job has finished.
+constexpr int CHECK_EVERY_MS = 40;
 
 wxStaticText* add_label(wxDialog* win, wxSizer* column, const std::string& text, const wxFont& font,
                         int above, int below) {
@@ -33,7 +38,7 @@ wxDialog* build_window(wxFrame* root) {
     const std::string lang = current_language();
     auto* win = new wxDialog(root, wxID_ANY, wxString::FromUTF8(t("merging_title", lang)), wxDefaultPosition,
                              wxDefaultSize, fixed_window_style());
-    // A close request while the job runs cannot be handled anyway; when events flow again the window goes.
+    // The job cannot be stopped halfway without leaving half-written files: the window stays until it ends.
     win->Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) { event.Veto(); });
     // The size is fixed before the texts go in, so it never depends on them.
     center_window(win, WIDTH, HEIGHT);
@@ -44,51 +49,55 @@ wxDialog* build_window(wxFrame* root) {
     return win;
 }
 
-// The job blocks this thread, so the window gets exactly one chance to appear before it starts: it is
-// drawn with its texts before the job begins, also where a window manager maps it some time after it
-// was shown.
-void draw_once(wxDialog* win) {
-    win->Layout();
-    show_until_painted(win);
-}
-
 void destroy_quietly(wxFrame* root, wxDialog* win) {
     try {
         if (win) win->Destroy();
         if (root) root->Destroy();
-        // Top-level windows go at the next idle time; no event loop runs here, so that time is now.
+        // Top-level windows go at the next idle time; no event loop runs any more, so that time is now.
         wxTheApp->ProcessIdle();
     } catch (...) {
     }
 }
 
+// Until the window goes, its events are handled: it is drawn again whenever it was covered and answers
+// the system, which would otherwise take it for hung. A failure of `finished` ends the wait; it is
+// returned once the window is gone.
+std::exception_ptr stand_until(wxDialog* win, const std::function<bool()>& finished) {
+    std::exception_ptr failure;
+    wxTimer check;
+    check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        bool done = true;
+        try {
+            done = finished();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!done) return;
+        check.Stop();
+        win->Destroy();
+    });
+    check.Start(CHECK_EVERY_MS);
+    run_until_destroyed(win);
+    return failure;
+}
+
 }  // namespace
 
-MergeResult process_zip_with_wait(const std::filesystem::path& zip_path, int nup, const ArchiveJob& job) {
+void show_progress_until(const std::function<bool()>& finished) {
     wxFrame* root = nullptr;
     wxDialog* win = nullptr;
     try {
         root = new wxFrame(nullptr, wxID_ANY, wxString());
         win = build_window(root);
-        draw_once(win);
+        win->Layout();
+        show_until_painted(win);
     } catch (...) {
         destroy_quietly(root, win);
         throw;
     }
-    try {
-        MergeResult result = job(zip_path, nup);
-        destroy_quietly(root, win);
-        return result;
-    } catch (...) {
-        destroy_quietly(root, win);
-        throw;
-    }
-}
-
-MergeResult process_zip_with_wait(const std::filesystem::path& zip_path, int nup) {
-    return process_zip_with_wait(zip_path, nup, [](const std::filesystem::path& path, int layout) {
-        return process_zip(path, layout);
-    });
+    const std::exception_ptr failure = stand_until(win, finished);
+    destroy_quietly(root, nullptr);
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace brenvik

@@ -1,18 +1,13 @@
 #pragma once
 
-#include <filesystem>
 #include <functional>
-
-#include "merge/archive_job.h"
 
 namespace brenvik {
 
-using ArchiveJob = std::function<MergeResult(const std::filesystem::path& zip_path, int nup)>;
-
-// Shows the "please wait" window, runs `job` (process_zip unless given) on this thread while the window
-// stands still on the screen, and removes the window again whether the job succeeds or throws. The job's
-// result or failure comes back unchanged.
-MergeResult process_zip_with_wait(const std::filesystem::path& zip_path, int nup);
-MergeResult process_zip_with_wait(const std::filesystem::path& zip_path, int nup, const ArchiveJob& job);
+// Shows the "please wait" window and handles its events until `finished` returns true, asking it every
+// few hundredths of a second, then removes the window; a close request is refused meanwhile. The window
+// is drawn with its texts before `finished` is first asked. A failure of the window or of `finished`
+// reaches the caller after the window is gone.
+void show_progress_until(const std::function<bool()>& finished);
 
 }  // namespace brenvik

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "foundation/settings.h"
 #include "platform/app_path.h"
@@ -17,7 +21,7 @@ using brenvik::testutil::TempDir;
 
 namespace {
 
-// Records the steps of a run; the progress step runs the real archive job unless told to fail.
+// Records the steps of a run; the job is the real archive job unless told to fail.
 class ScriptedSteps : public RunSteps {
 public:
     std::vector<std::string> log;
@@ -46,8 +50,11 @@ public:
         if (language_to_choose) write_language(data_dir(), *language_to_choose);
     }
     void workplace_check(std::string_view lang) override { log.push_back("workplace " + std::string(lang)); }
-    MergeResult process_zip_with_wait(const fs::path& zip_path, int nup) override {
+    void show_progress_until(const std::function<bool()>& job_finished) override {
         log.push_back("progress");
+        while (!job_finished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    MergeResult archive_job(const fs::path& zip_path, int nup) override {
         jobs.emplace_back(zip_path.string(), nup);
         if (job_fails) throw std::runtime_error("job failed\nsecond line");
         return process_zip(zip_path, nup);
@@ -157,8 +164,7 @@ TEST_F(Startup, FailingResultWindowCountsAsAFailedRun) {
     // A real archive run would need an archive; the failure of the window after the job is what matters.
     steps.job_fails = false;
     struct Succeeding : ScriptedSteps {
-        MergeResult process_zip_with_wait(const fs::path&, int nup) override {
-            log.push_back("progress");
+        MergeResult archive_job(const fs::path&, int nup) override {
             MergeResult r;
             r.nup = nup;
             return r;
@@ -196,4 +202,40 @@ TEST_F(Startup, InteractiveFailureShowsTheErrorWindowAndStillEndsWithZero) {
     EXPECT_EQ(steps.log, (Steps{"language", "workplace ru", "choice", "progress", "error"}));
     EXPECT_EQ(steps.errors.at(0).text, "Выберите ZIP-архив с накладными");
     EXPECT_EQ(steps.errors.at(0).extra, "ZIP: " + (work / "orders.txt").string() + "\nNUP: 6");
+}
+
+// The job runs while the progress window answers: here the job waits for the window to have been asked
+// twice whether it is done. Run one after the other, neither would ever finish.
+TEST_F(Startup, TheJobRunsWhileTheProgressWindowAnswers) {
+    struct Concurrent : ScriptedSteps {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int asked = 0;
+        bool job_saw_window = false;
+
+        void show_progress_until(const std::function<bool()>& job_finished) override {
+            log.push_back("progress");
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (std::chrono::steady_clock::now() < give_up) {
+                {
+                    std::lock_guard lock(mutex);
+                    ++asked;
+                }
+                changed.notify_all();
+                if (job_finished()) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            throw std::runtime_error("the job did not end while the window stood");
+        }
+        MergeResult archive_job(const fs::path&, int nup) override {
+            std::unique_lock lock(mutex);
+            job_saw_window = changed.wait_for(lock, std::chrono::seconds(10), [this] { return asked >= 2; });
+            MergeResult r;
+            r.nup = nup;
+            return r;
+        }
+    } steps;
+    EXPECT_EQ(run_program({"a.zip", "4"}, steps), 0);
+    EXPECT_TRUE(steps.job_saw_window);
+    EXPECT_EQ(steps.log, (Steps{"language", "workplace ru", "progress", "done"}));
 }

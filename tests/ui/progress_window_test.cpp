@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -67,28 +68,21 @@ bool still_listed(wxTopLevelWindow* win) {
 
 using ProgressWindow = testutil::WindowTest;
 
+// Looks at the window the first time it asks whether the job has finished, and answers yes.
+std::function<bool()> look_once(Seen& seen) {
+    return [&seen] {
+        seen = look_at_newest();
+        return true;
+    };
+}
+
 TEST_F(ProgressWindow, StandsFixedAndCentredWhileTheJobRunsInEitherLanguage) {
     for (const std::string lang : {"ru", "kk"}) {
         SCOPED_TRACE(lang);
         use_language(lang);
         Seen seen;
-        std::filesystem::path job_path;
-        int job_nup = 0;
-        MergeResult expected;
-        expected.out_pdf_all = "/data/orders_Brenvik_MERGED_6up.pdf";
-        expected.nup = 6;
-        expected.file_count_all = 11;
+        show_progress_until(look_once(seen));
 
-        const MergeResult got = process_zip_with_wait("/data/orders.zip", 2, [&](const auto& path, int nup) {
-            job_path = path;
-            job_nup = nup;
-            seen = look_at_newest();
-            return expected;
-        });
-
-        EXPECT_EQ(got, expected);
-        EXPECT_EQ(job_path, "/data/orders.zip");
-        EXPECT_EQ(job_nup, 2);
         ASSERT_NE(seen.win, nullptr) << "no window while the job ran";
         EXPECT_EQ(seen.title, t("merging_title", lang));
         EXPECT_EQ(seen.size, wxSize(420, 150));
@@ -99,7 +93,7 @@ TEST_F(ProgressWindow, StandsFixedAndCentredWhileTheJobRunsInEitherLanguage) {
         EXPECT_EQ(seen.labels, (std::vector<std::string>{t("merging_title", lang), t("merging_hint", lang)}));
         EXPECT_EQ(seen.label_points, (std::vector<int>{13, 10}));
         EXPECT_TRUE(seen.first_label_bold);
-        // Drawn with both texts before the job began, not left black or empty while it runs.
+        // Drawn with both texts before the job is first asked about, not left black or empty.
         EXPECT_GT(seen.light, 420 * 150 / 2);
         EXPECT_GT(seen.title_ink, 100);
         EXPECT_GT(seen.hint_ink, 200);
@@ -108,17 +102,36 @@ TEST_F(ProgressWindow, StandsFixedAndCentredWhileTheJobRunsInEitherLanguage) {
     }
 }
 
-TEST_F(ProgressWindow, AFailingJobReachesTheCallerUnchangedAfterTheWindowIsGone) {
+// While the job runs the window handles its events: a request to close it is refused, and it is asked
+// again and again until the job is done.
+TEST_F(ProgressWindow, AnswersUntilTheJobIsDoneAndRefusesToClose) {
+    use_language("ru");
+    int asked = 0;
+    bool closed_while_running = false;
+    wxTopLevelWindow* win = nullptr;
+    show_progress_until([&] {
+        win = testutil::newest_shown_window();
+        if (++asked == 1 && win) win->Close();
+        if (asked == 3) closed_while_running = !still_listed(win) || win->IsBeingDeleted() || !win->IsShown();
+        return asked == 5;
+    });
+    EXPECT_EQ(asked, 5);
+    ASSERT_NE(win, nullptr);
+    EXPECT_FALSE(closed_while_running) << "the close request ended the window while the job ran";
+    EXPECT_FALSE(still_listed(win));
+}
+
+TEST_F(ProgressWindow, AFailureWhileWaitingReachesTheCallerUnchangedAfterTheWindowIsGone) {
     use_language("ru");
     wxTopLevelWindow* during = nullptr;
     try {
-        process_zip_with_wait("/data/orders.zip", 4, [&](const auto&, int) -> MergeResult {
+        show_progress_until([&]() -> bool {
             during = testutil::newest_shown_window();
-            throw std::invalid_argument("archive unreadable");
+            throw std::invalid_argument("job state unreadable");
         });
         FAIL() << "no failure reached the caller";
     } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "archive unreadable");
+        EXPECT_STREQ(e.what(), "job state unreadable");
     }
     ASSERT_NE(during, nullptr);
     EXPECT_FALSE(still_listed(during));
@@ -130,14 +143,14 @@ TEST_F(ProgressWindow, KeepsItsSizeAndTheHintsOwnLineBreaks) {
     use_language("kk");
     std::vector<std::string> lines;
     wxSize size;
-    process_zip_with_wait("/data/orders.zip", 1, [&](const auto&, int) {
+    show_progress_until([&] {
         wxTopLevelWindow* win = testutil::newest_shown_window();
         size = win->GetClientSize();
         const auto labels = children_of<wxStaticText>(win);
         const wxString hint = labels.back()->GetLabel();
         lines.push_back(utf8(hint.BeforeFirst('\n')));
         lines.push_back(utf8(hint.AfterFirst('\n')));
-        return MergeResult{};
+        return true;
     });
     EXPECT_EQ(size, wxSize(420, 150));
     const std::string hint = t("merging_hint", "kk");
