@@ -1,46 +1,20 @@
 // The Brenvik program: chooses the run mode from the command line and ends with status 0, 1 or 10.
 
-#include <wx/string.h>
-
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "common/program_name.h"
 #include "foundation/error_log.h"
 #include "foundation/failure_text.h"
 #include "foundation/settings.h"
+#include "platform/command_line.h"
 #include "program/program_steps.h"
 #include "program/run.h"
 #include "ui/controls.h"
 
-#ifdef _WIN32
-#include <windows.h>
-
-// shellapi.h needs the declarations of windows.h before it.
-#include <shellapi.h>
-#endif
-
 namespace {
-
-// The arguments after the program name as UTF-8. Windows hands a narrow main() its arguments in the
-// ANSI code page, which loses characters of Cyrillic or Kazakh folder names, so there the wide command
-// line is read instead.
-std::vector<std::string> utf8_arguments(int argc, char** argv) {
-    std::vector<std::string> args;
-#ifdef _WIN32
-    (void)argc;
-    (void)argv;
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!wide) return args;
-    for (int i = 1; i < count; ++i) args.emplace_back(wxString(wide[i]).utf8_str().data());
-    LocalFree(wide);
-#else
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-#endif
-    return args;
-}
 
 // A failure before any window of the run could show it. A Windows program has no console, so there it is
 // shown in a message box of the system's own; the error log keeps the original message.
@@ -54,14 +28,11 @@ void report_startup_failure(const std::exception_ptr& failure) {
     } catch (...) {
         // The log's folder may be what failed; the words are shown all the same.
     }
-#ifdef _WIN32
-    ::MessageBoxW(nullptr, wxString::FromUTF8(words).wc_str(), L"Brenvik",
-                  MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-#endif
+    brenvik::platform::show_startup_failure(std::string(brenvik::APP_TITLE), words);
 }
 
 int run(int argc, char** argv) {
-    const std::vector<std::string> args = utf8_arguments(argc, argv);
+    const std::vector<std::string> args = brenvik::platform::program_arguments(argc, argv);
     brenvik::GuiSession session(argc, argv);
     brenvik::ProgramSteps steps;
     return brenvik::run_program(args, steps);
