@@ -31,7 +31,7 @@ void report_startup_failure(const std::exception_ptr& failure) {
     brenvik::platform::show_startup_failure(std::string(brenvik::APP_TITLE), words);
 }
 
-int run(int argc, char** argv) {
+int start_program(int argc, char** argv) {
     const std::vector<std::string> args = brenvik::platform::program_arguments(argc, argv);
     brenvik::GuiSession session(argc, argv);
     brenvik::ProgramSteps steps;
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         return brenvik::EXIT_NO_PDF_LIBRARY;
     }
     try {
-        return run(argc, argv);
+        return start_program(argc, argv);
     } catch (...) {
         // Only the start-up steps outside the merge run get here (no display, settings not writable).
         report_startup_failure(std::current_exception());
