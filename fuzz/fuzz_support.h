@@ -10,18 +10,27 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 namespace brenvik::fuzz {
 
-// brenvik-fuzz-<pid> in the temporary folder, emptied when the process starts.
+// brenvik-fuzz-<pid> in the temporary folder, emptied when the process starts and removed when it ends
+// normally (after a crash it stays, with the input that was running).
 inline const std::filesystem::path& work_folder() {
-    static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("brenvik-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
+    struct Folder {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("brenvik-fuzz-" + std::to_string(::getpid()));
+        Folder() {
+            std::filesystem::remove_all(path);
+            std::filesystem::create_directories(path);
+        }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 // A fresh, empty folder below the working folder for one input.

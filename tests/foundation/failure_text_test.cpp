@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -209,15 +211,20 @@ std::string system_says(std::errc error) {
     return std::make_error_code(error).message();
 }
 
-// A run in each language that fails for a real reason: the error window names the file concerned in
-// words of that language, and the error log keeps what the library or the system said.
-TEST_F(RealFailures, ARunThatFailsShowsWordsNamingTheFile) {
-    const auto member = [](const std::string& name) { return [name](const fs::path&) { return name; }; };
-    const auto beside_the_archive = [](const fs::path& zip) {
-        return path_to_utf8(zip.parent_path() / "orders_Brenvik_MERGED_4up.pdf");
-    };
-    const auto held_history = [](const fs::path&) { return path_to_utf8(history_csv_path()); };
-    const std::vector<RealCase> cases = {
+std::function<std::string(const fs::path&)> member(const std::string& name) {
+    return [name](const fs::path&) { return name; };
+}
+
+std::string beside_the_archive(const fs::path& zip) {
+    return path_to_utf8(zip.parent_path() / "orders_Brenvik_MERGED_4up.pdf");
+}
+
+std::string held_history(const fs::path&) {
+    return path_to_utf8(history_csv_path());
+}
+
+std::vector<RealCase> real_cases() {
+    return {
         {"missing archive", [](RealFailures& f, auto&) { return f.work_ / "gone.zip"; }, "zip_not_found",
          the_archive, system_says(std::errc::no_such_file_or_directory)},
         {"archive in a folder that cannot be looked up",
@@ -307,35 +314,57 @@ TEST_F(RealFailures, ARunThatFailsShowsWordsNamingTheFile) {
          },
          "failure_file_in_use", held_history, system_says(std::errc::device_or_resource_busy)},
     };
-    for (const RealCase& c : cases) {
-        for (const char* lang : LANGS) {
-            fs::remove_all(work_);
-            fs::create_directories(work_);
-            fs::remove(history_csv_path());
-            fs::remove(app_ / "logs" / "error.log");
-            write_language(data_dir(), lang);
-            std::optional<Mount> mount;
-            const std::optional<fs::path> zip = c.make(*this, mount);
-            if (!zip) GTEST_SKIP() << "this machine does not allow mounting: " << c.title;
-            const Shown shown = fail_and_log(path_to_utf8(*zip), lang);
-            set_history_reader_for_testing({});
-            const std::string named = c.named(*zip);
-            EXPECT_EQ(shown.words, t(c.key, lang, {{"files", named}, {"path", named}}))
-                << c.title << " " << lang;
-            const std::string original = as_job_failure(shown.failure).original();
-            EXPECT_THAT(original, HasSubstr(c.original)) << c.title;
-            EXPECT_THAT(testutil::read_file(app_ / "logs" / "error.log"), HasSubstr(to_crlf(original)))
-                << c.title;
-            std::error_code ec;
-            if (fs::is_directory(zip->parent_path(), ec)) {
-                // No half-made output and no temporary file stays behind.
-                for (const std::string& name : testutil::file_names(zip->parent_path())) {
-                    EXPECT_THAT(name, Not(HasSubstr("_MERGED"))) << c.title;
-                }
+}
+
+// A case as the test output shows it.
+void PrintTo(const RealCase& c, std::ostream* out) {
+    *out << c.title;
+}
+
+std::string test_name(const ::testing::TestParamInfo<RealCase>& info) {
+    std::string name = info.param.title;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
+
+// Each case is a test of its own, named by its title, so a case that needs a mount skips alone where
+// mounting is refused and the others still run.
+class RealFailure : public RealFailures, public ::testing::WithParamInterface<RealCase> {};
+
+// A run in each language that fails for a real reason: the error window names the file concerned in
+// words of that language, and the error log keeps what the library or the system said.
+TEST_P(RealFailure, ShowsWordsNamingTheFile) {
+    const RealCase& c = GetParam();
+    for (const char* lang : LANGS) {
+        SCOPED_TRACE(lang);
+        fs::remove_all(work_);
+        fs::create_directories(work_);
+        fs::remove(history_csv_path());
+        fs::remove(app_ / "logs" / "error.log");
+        write_language(data_dir(), lang);
+        std::optional<Mount> mount;
+        const std::optional<fs::path> zip = c.make(*this, mount);
+        if (!zip) GTEST_SKIP() << "this machine does not allow mounting";
+        const Shown shown = fail_and_log(path_to_utf8(*zip), lang);
+        set_history_reader_for_testing({});
+        const std::string named = c.named(*zip);
+        EXPECT_EQ(shown.words, t(c.key, lang, {{"files", named}, {"path", named}}));
+        const std::string original = as_job_failure(shown.failure).original();
+        EXPECT_THAT(original, HasSubstr(c.original));
+        EXPECT_THAT(testutil::read_file(app_ / "logs" / "error.log"), HasSubstr(to_crlf(original)));
+        std::error_code ec;
+        if (fs::is_directory(zip->parent_path(), ec)) {
+            // No half-made output and no temporary file stays behind.
+            for (const std::string& name : testutil::file_names(zip->parent_path())) {
+                EXPECT_THAT(name, Not(HasSubstr("_MERGED")));
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryCause, RealFailure, ::testing::ValuesIn(real_cases()), test_name);
 
 // A language that cannot be saved does not come into force: the language read afterwards, in which
 // the failure is worded and every later window is shown, is still the one saved before.

@@ -1,11 +1,13 @@
 #include "platform/file_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -24,6 +26,14 @@ void count_up(const fs::path& lock_path, const fs::path& counter, int times) {
         usleep(200);
         testutil::write_file(counter, std::to_string(value + 1));
     }
+}
+
+// Whether the thread `tid` of this process sleeps in flock(), where a FileLock waits for a lock held
+// elsewhere: Linux shows the system call a sleeping thread is in, and "running" for a running one.
+bool waits_in_flock(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long call = -1;
+    return static_cast<bool>(in >> call) && call == SYS_flock;
 }
 
 }  // namespace
@@ -56,17 +66,27 @@ TEST(FileLock, KeepsProcessesOutOfEachOther) {
 }
 
 TEST(FileLock, ASecondLockInTheSameProcessWaitsForTheFirst) {
+    if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "no /proc/self/syscall to see a thread wait";
     testutil::TempDir dir;
+    std::atomic<pid_t> second_thread{0};
     std::atomic<bool> second_held{false};
     std::thread other;
     {
         platform::FileLock first(dir / "the.lock");
         other = std::thread([&] {
+            second_thread = static_cast<pid_t>(::syscall(SYS_gettid));
             platform::FileLock second(dir / "the.lock");
             second_held = true;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_FALSE(second_held);
+        // However late the thread starts, the look ends only once it waits in the lock or has got past it.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        bool waiting = false;
+        while (!second_held && !waiting && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            waiting = second_thread != 0 && waits_in_flock(second_thread);
+        }
+        EXPECT_FALSE(second_held) << "the second lock was taken while the first was held";
+        EXPECT_TRUE(second_held || waiting) << "the second lock was never seen waiting";
     }
     other.join();
     EXPECT_TRUE(second_held);

@@ -161,7 +161,8 @@ TEST_F(ProgramRun, ArchiveFromTheCommandLineShowsProgressThenResultAndEndsWithZe
         }
 
         EXPECT_EQ(close_and_wait(*result), 0);
-        EXPECT_EQ(error_log().find(t("error_pdf_failed", "ru")), std::string::npos);
+        // A failed run would leave an entry titled in the language of the run.
+        EXPECT_EQ(error_log().find(t("error_pdf_failed", lang)), std::string::npos) << error_log();
     }
 }
 
