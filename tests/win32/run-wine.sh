@@ -17,4 +17,9 @@ if [ "$1" = --init ]; then
     fi
     exit 0
 fi
+# The Windows build makes the test programs once the library cache is complete.
+if [ ! -f "$1" ]; then
+    echo "SKIP: $1 has not been built (scripts/build-windows builds it)"
+    exit 77
+fi
 exec "$wine" "$@"

@@ -20,6 +20,15 @@ if ! why=$("$root/scripts/build-windows" --check); then
   echo "FAIL: refusing to test it: $why (scripts/build-windows rebuilds it)" >&2
   exit 1
 fi
+# The window probe (window_probe.cpp) and the helper that holds a file open (tests/win32/args_helper.cpp)
+# are built with the program.
+windows_build=$root/build-windows
+for helper in window_probe args_helper; do
+  if [[ ! -f $windows_build/$helper.exe ]]; then
+    echo "SKIP: $windows_build/$helper.exe has not been built (scripts/build-windows builds it)"
+    exit $SKIP
+  fi
+done
 for tool in wine xdotool python3; do
   if ! command -v $tool >/dev/null; then
     echo "SKIP: $tool is not installed (scripts/build-windows installs it)"
@@ -233,17 +242,8 @@ check_no_menu() {
   done
 }
 
-# Builds window_probe.exe, which looks at and presses the program's windows from inside Wine; `probe ARGS`
-# runs it. Skips the test when there is no MinGW-w64 compiler.
-build_probe() {
-  local compiler
-  compiler=$(command -v x86_64-w64-mingw32-g++-posix || true)
-  [[ -n $compiler ]] || { echo "SKIP: no MinGW-w64 compiler for the window probe"; exit $SKIP; }
-  mkdir -p "$work"
-  "$compiler" -municode -static -O1 -o "$work/window_probe.exe" "$here/window_probe.cpp" -lgdi32 ||
-    fail "the window probe did not build"
-}
-probe() { wine "$work/window_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
+# Runs window_probe.exe, which looks at and presses the program's windows from inside Wine.
+probe() { wine "$windows_build/window_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
 
 # Prints `probe buttons` once the listing shows WINDOWS windows and a button with exactly the text
 # BUTTON, waiting up to 60 seconds.

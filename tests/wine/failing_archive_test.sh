@@ -3,7 +3,6 @@
 # button, status 1 and an entry in the error log beside the program.
 source "$(dirname "$0")/common.sh"
 
-build_probe
 prepare_prefix
 install_program
 save_language

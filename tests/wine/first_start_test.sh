@@ -11,14 +11,13 @@ install_program
 # shortcut step fails as it does on a Windows without PowerShell, and is logged.
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;powershell.exe=d"
 
-build_probe
 start_program "$orders_win\\накладные 16.12.zip" 4
 
 # The progress window is shown for a few seconds only: the probe looks for it from inside Wine, every
 # 10 ms, from before the language is chosen.
 seen=$work/progress_seen
 # Straight into the file, not through a pipe that would hold "watching" back until the probe ends.
-wine "$work/window_probe.exe" watch 'Объединение PDF' 120 >"$seen" 2>/dev/null &
+wine "$windows_build/window_probe.exe" watch 'Объединение PDF' 120 >"$seen" 2>/dev/null &
 watcher=$!
 for ((i = 0; i < 600; i++)); do
   grep -q '^watching' "$seen" && break

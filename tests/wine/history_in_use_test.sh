@@ -5,11 +5,6 @@
 # go, the same archive merges.
 source "$(dirname "$0")/common.sh"
 
-# The helper process of the Windows platform tests holds a file open with a chosen sharing mode.
-build_probe
-x86_64-w64-mingw32-g++-posix -municode -static -O1 -o "$work/args_helper.exe" "$root/tests/win32/args_helper.cpp" \
-  -lshell32 || fail "the helper that holds a file open did not build"
-
 prepare_prefix
 install_program
 save_language
@@ -32,7 +27,7 @@ merge_to_result() {
 hold_history() {
   local ready=$work/held.ready
   rm -f "$ready"
-  wine "$work/args_helper.exe" --hold "$history_win" "$1" "$(winepath -w "$ready")" >/dev/null 2>&1 &
+  wine "$windows_build/args_helper.exe" --hold "$history_win" "$1" "$(winepath -w "$ready")" >/dev/null 2>&1 &
   holder=$!
   local i
   for ((i = 0; i < 300; i++)); do

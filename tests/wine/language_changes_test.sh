@@ -5,7 +5,6 @@
 # The language window's buttons hold their texts too.
 source "$(dirname "$0")/common.sh"
 
-build_probe
 prepare_prefix
 install_program
 save_language

@@ -4,7 +4,6 @@
 # the error window saying the path is too long and naming the file, with status 1 and nothing written.
 source "$(dirname "$0")/common.sh"
 
-build_probe
 prepare_prefix
 install_program
 save_language

@@ -4,7 +4,6 @@
 # as the windows of every other step do.
 source "$(dirname "$0")/common.sh"
 
-build_probe
 prepare_prefix
 install_program
 save_language

@@ -5,7 +5,6 @@
 # hold their texts; the merge follows, and the result window ends the run with status 0.
 source "$(dirname "$0")/common.sh"
 
-build_probe
 prepare_prefix
 install_program
 save_language

@@ -4,7 +4,6 @@
 # and kept in the error log with the system's own message; the program ends with status 1.
 source "$(dirname "$0")/common.sh"
 
-build_probe
 prepare_prefix
 install_program
 data=$(local_app_data)/Brenvik/data
