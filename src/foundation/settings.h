@@ -48,8 +48,8 @@ std::string current_language();
 
 // The settings object; missing, unreadable or malformed files read as the empty object.
 nlohmann::ordered_json _read_all(const std::filesystem::path& folder);
-// Writes through a temporary file and one replace step; failures reach the caller with the
-// system's message and leave the old file as it was.
+// Writes through settings.tmp beside the file and one replace step (platform::write_file_atomically);
+// failures reach the caller with the system's message and leave the old file as it was.
 void _write_all(const std::filesystem::path& folder, const nlohmann::ordered_json& object);
 
 }  // namespace brenvik
