@@ -1,9 +1,7 @@
 #include "merge/history.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -40,21 +38,6 @@ std::function<LocalDateTime()>& clock_override() {
 HistoryReader& history_reader() {
     static HistoryReader reader = platform::read_whole_file;
     return reader;
-}
-
-std::error_code last_error() {
-    int code = errno;
-    return code != 0 ? std::error_code(code, std::generic_category())
-                     : std::make_error_code(std::errc::io_error);
-}
-
-void write_bytes(const fs::path& path, std::string_view data) {
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw fs::filesystem_error("cannot create the file", path, last_error());
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
-    if (!out) throw fs::filesystem_error("cannot write the file", path, last_error());
 }
 
 void remove_quietly(const fs::path& path) {
@@ -284,27 +267,20 @@ WaybillHistory load_waybill_history() {
 
 void save_waybill_history(const WaybillHistory& history) {
     HistoryLock lock;
-    fs::path tmp = platform::app_dir() / TMP_NAME;
-    struct RemoveOnExit {
-        const fs::path& path;
-        ~RemoveOnExit() { remove_quietly(path); }
-    } cleanup{tmp};
     const fs::path csv = history_csv_path();
     try {
-        write_bytes(tmp, history_text(history));
-    } catch (const fs::filesystem_error& e) {
-        throw_if_known(e.code(), csv, e.what());
-        throw;
-    }
-    try {
-        platform::replace_file(tmp, csv, REPLACE_PATIENCE);
-    } catch (const fs::filesystem_error& e) {
+        platform::write_file_atomically(csv, platform::app_dir() / TMP_NAME, history_text(history),
+                                        REPLACE_PATIENCE);
+    } catch (const platform::FileNotReplaced& e) {
         // The temporary file was just written beside it, so the folder takes new files: a history that
         // still refuses to be replaced is held open by another program.
         const platform::FileErrorKind kind = platform::file_error_kind(e.code());
         if (kind == platform::FileErrorKind::access_denied || kind == platform::FileErrorKind::in_use) {
             throw JobFailure(FailureKind::file_in_use, {path_to_utf8(csv)}, e.what());
         }
+        throw_if_known(e.code(), csv, e.what());
+        throw;
+    } catch (const fs::filesystem_error& e) {
         throw_if_known(e.code(), csv, e.what());
         throw;
     }
