@@ -1,12 +1,11 @@
 #include "foundation/error_log.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "foundation/app_info.h"
 #include "foundation/trace.h"
 #include "platform/app_path.h"
+#include "platform/file_access.h"
 
 namespace brenvik {
 namespace fs = std::filesystem;
@@ -44,11 +43,6 @@ void add_failure(std::string& entry, const std::exception_ptr& exc) {
     add_line(entry, "Traceback:");
     entry += to_crlf(failure_trace(exc));  // ends with its own line end
     entry += CRLF;
-}
-
-void append_bytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace
@@ -98,7 +92,7 @@ fs::path write_error_log(std::string_view title, std::exception_ptr exc, std::st
     try {
         path = platform::app_dir() / "logs" / "error.log";
         path = log_path();
-        append_bytes(path, format_error_entry(title, exc, extra, local_now()));
+        platform::append_to_file(path, format_error_entry(title, exc, extra, local_now()));
         trim_log_file(path);
     } catch (...) {
         // The log is a help for support, never a reason for the caller to fail.
@@ -111,19 +105,14 @@ void trim_log_file(const fs::path& path, std::uintmax_t max_bytes) {
         std::error_code ec;
         const std::uintmax_t size = fs::file_size(path, ec);
         if (ec || size <= max_bytes) return;
-        std::string bytes;
-        {
-            std::ifstream in(path, std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            if (in.bad()) return;
-        }
+        std::string bytes = platform::read_whole_file(path);
         if (bytes.size() <= max_bytes) return;
         bytes.erase(0, bytes.size() - max_bytes);
         const std::size_t marker = bytes.find(TRIM_MARKER);
         if (marker != std::string::npos && marker > 0) bytes.erase(0, marker + 1);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        platform::write_whole_file(path, bytes);
     } catch (...) {
+        // A log that cannot be trimmed stays as it is.
     }
 }
 
