@@ -135,18 +135,6 @@ void set_merge_for_testing(MergeFunction merge) {
     merge_override() = std::move(merge);
 }
 
-fs::path unique_path(const fs::path& path) {
-    if (!fs::exists(fs::symlink_status(path))) return path;
-    fs::path stem = path.stem();
-    fs::path ext = path.extension();
-    for (unsigned long i = 1;; ++i) {
-        fs::path candidate = path.parent_path() / stem;
-        candidate += utf8_to_path(" (" + std::to_string(i) + ")");
-        candidate += ext;
-        if (!fs::exists(fs::symlink_status(candidate))) return candidate;
-    }
-}
-
 fs::path make_output_path(const fs::path& zip_path, int nup, bool new_only) {
     std::string name = "_" + std::string(APP_TITLE);
     if (new_only) name += "_NEW";
@@ -155,7 +143,7 @@ fs::path make_output_path(const fs::path& zip_path, int nup, bool new_only) {
     name += ".pdf";
     fs::path file_name = zip_path.stem();
     file_name += utf8_to_path(name);
-    return unique_path(zip_path.parent_path() / file_name);
+    return platform::free_name(zip_path.parent_path() / file_name);
 }
 
 std::vector<fs::path> extract_pdfs(const fs::path& zip_path, const fs::path& temp_dir) {

@@ -44,11 +44,9 @@ MergeResult process_zip(const std::filesystem::path& zip_path, int nup);
 std::vector<std::filesystem::path> extract_pdfs(const std::filesystem::path& zip_path,
                                                 const std::filesystem::path& temp_dir);
 
-// <stem>_Brenvik[_NEW]_MERGED[_<nup>up].pdf beside the archive, numbered when the name is taken.
+// <stem>_Brenvik[_NEW]_MERGED[_<nup>up].pdf beside the archive, numbered when the name is taken
+// (platform::free_name).
 std::filesystem::path make_output_path(const std::filesystem::path& zip_path, int nup, bool new_only);
-
-// path itself when nothing is there, else the first free "<stem> (i)<ext>" for i = 1, 2, ...
-std::filesystem::path unique_path(const std::filesystem::path& path);
 
 // Replaces the merge that process_zip calls, so tests can make one of its merges fail; an empty
 // function restores merge_selected.

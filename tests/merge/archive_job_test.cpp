@@ -201,26 +201,12 @@ TEST(MakeOutputPath, NamesFollowTheArchiveAndTheLayout) {
     EXPECT_EQ(make_output_path("orders.zip", 4, false), fs::path("orders_Brenvik_MERGED_4up.pdf"));
 }
 
-TEST(UniquePath, TakesTheFirstFreeNumber) {
+TEST(MakeOutputPath, ATakenNameGetsTheFirstFreeNumber) {
     TempDir dir;
-    fs::path target = dir / "orders_Brenvik_MERGED_4up.pdf";
-    EXPECT_EQ(unique_path(target), target);
-
-    testutil::write_file(target, "x");
-    EXPECT_EQ(unique_path(target), dir / "orders_Brenvik_MERGED_4up (1).pdf");
-
+    testutil::write_file(dir / "orders_Brenvik_MERGED_4up.pdf", "x");
     testutil::write_file(dir / "orders_Brenvik_MERGED_4up (1).pdf", "x");
-    EXPECT_EQ(unique_path(target), dir / "orders_Brenvik_MERGED_4up (2).pdf");
     EXPECT_EQ(make_output_path(dir / "orders.zip", 4, false), dir / "orders_Brenvik_MERGED_4up (2).pdf");
-
-    // A folder, or a link to nowhere, takes a name as much as a file does.
-    fs::create_directory(dir / "orders_Brenvik_MERGED_4up (2).pdf");
-    fs::create_symlink(dir / "missing", dir / "orders_Brenvik_MERGED_4up (3).pdf");
-    EXPECT_EQ(unique_path(target), dir / "orders_Brenvik_MERGED_4up (4).pdf");
-
-    // A gap is filled: (1) is taken again once it is free.
-    fs::remove(dir / "orders_Brenvik_MERGED_4up (1).pdf");
-    EXPECT_EQ(unique_path(target), dir / "orders_Brenvik_MERGED_4up (1).pdf");
+    EXPECT_EQ(make_output_path(dir / "orders.zip", 4, true), dir / "orders_Brenvik_NEW_MERGED_4up.pdf");
 }
 
 class ExtractPdfs : public ::testing::Test {
