@@ -19,12 +19,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-#ifdef _WIN32
-constexpr std::string_view LINE_END = "\r\n";
-#else
-constexpr std::string_view LINE_END = "\n";
-#endif
-
 constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 
 // Deeper nesting than any settings file needs; such a file counts as damaged rather than being
@@ -172,7 +166,7 @@ void append_container(std::string& out, const ordered_json& value, int depth) {
     const std::string indent(static_cast<size_t>(2 * (depth + 1)), ' ');
     for (auto it = value.begin(); it != value.end(); ++it) {
         if (it != value.begin()) out += ',';
-        out += LINE_END;
+        out += platform::text_line_end();
         out += indent;
         if (is_object) {
             append_string(out, it.key());
@@ -180,7 +174,7 @@ void append_container(std::string& out, const ordered_json& value, int depth) {
         }
         append_value(out, *it, depth + 1);
     }
-    out += LINE_END;
+    out += platform::text_line_end();
     out.append(static_cast<size_t>(2 * depth), ' ');
     out += is_object ? '}' : ']';
 }

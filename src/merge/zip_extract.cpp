@@ -529,6 +529,10 @@ void write_member(MemberReader& reader, zip_t* za, const Entry& entry, const fs:
 
 }  // namespace
 
+NameRules native_name_rules() {
+    return platform::windows_file_names() ? NameRules::windows : NameRules::posix;
+}
+
 std::vector<std::string> confined_member_parts(std::string_view member_name, NameRules rules) {
     std::string_view rest = member_name;
     if (rest.size() >= 2 && is_ascii_letter(rest[0]) && rest[1] == ':') rest.remove_prefix(2);

@@ -65,6 +65,13 @@ void write_file_atomically(const std::filesystem::path& path, const std::filesys
 // "<stem> (i)<ext>" beside it for i = 1, 2, ...
 std::filesystem::path free_name(const std::filesystem::path& path);
 
+// How text files end their lines here: CR LF on Windows, LF elsewhere.
+std::string_view text_line_end();
+
+// Whether file names here follow Windows' rules: no control characters and none of :<>|"?* in a
+// name, no trailing dots and blanks, and device names such as CON or NUL reserved.
+bool windows_file_names();
+
 // What a system or file-system error says about the file concerned.
 enum class FileErrorKind {
     other,

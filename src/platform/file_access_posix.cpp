@@ -59,6 +59,14 @@ void replace_file(const fs::path& from, const fs::path& to, std::chrono::millise
     }
 }
 
+std::string_view text_line_end() {
+    return "\n";
+}
+
+bool windows_file_names() {
+    return false;
+}
+
 // Off Windows the system's own error codes are errno values.
 FileErrorKind system_error_kind(int code) {
     return file_error_kind(std::error_code(code, std::generic_category()));

@@ -132,6 +132,14 @@ void replace_file(const fs::path& from, const fs::path& to, std::chrono::millise
     }
 }
 
+std::string_view text_line_end() {
+    return "\r\n";
+}
+
+bool windows_file_names() {
+    return true;
+}
+
 FileErrorKind system_error_kind(int code) {
     return windows_error_kind(static_cast<DWORD>(code));
 }
