@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "merge/job_failure.h"
+#include "merge/zip_file_source.h"
 #include "merge/zip_layout.h"
 #include "platform/file_access.h"
 #include "platform/utf8_path.h"
@@ -160,11 +161,7 @@ Archive open_archive(const fs::path& zip_path) {
     }
     zip_error_t error;
     zip_error_init(&error);
-#ifdef _WIN32
-    zip_source_t* source = zip_source_win32w_create(zip_path.c_str(), 0, -1, &error);
-#else
-    zip_source_t* source = zip_source_file_create(zip_path.c_str(), 0, -1, &error);
-#endif
+    zip_source_t* source = open_zip_file_source(zip_path, &error);
     zip_t* za = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
     if (!za) {
         if (source) zip_source_free(source);
