@@ -1,7 +1,6 @@
 #include "merge/history.h"
 
 #include <algorithm>
-#include <charconv>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -10,6 +9,7 @@
 #include "common/unicode_text.h"
 #include "merge/file_failure.h"
 #include "merge/history_datetime.h"
+#include "merge/layouts.h"
 #include "platform/app_path.h"
 #include "platform/file_access.h"
 #include "platform/file_lock.h"
@@ -56,16 +56,6 @@ std::string_view last_component(std::string_view name) {
     return drive ? name.substr(2) : name;
 }
 
-// A decimal integer with blanks around it and an optional sign; 0 for anything else.
-int parse_layout(std::string_view field) {
-    std::string_view text = trim_space(field);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text.front() == '+') return 0;
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc{} && end == text.data() + text.size() ? value : 0;
-}
-
 bool is_header(std::string_view name) {
     std::string folded = casefold(name);
     return folded == "имя pdf" || folded == "file_name" || folded == "filename";
@@ -79,7 +69,7 @@ bool merge_record(const CsvRecord& record, WaybillHistory& history) {
     if (name.empty() || !time) return false;
     std::string key(record.size() > 2 ? trim_space(record[2]) : std::string_view{});
     if (key.empty()) key = normalize_waybill_name(name);
-    int nup = record.size() > 3 ? parse_layout(record[3]) : 0;
+    int nup = record.size() > 3 ? history_layout(record[3]) : 0;
     const HistoryEntry* existing = history.find(key);
     if (existing != nullptr && *time <= existing->processed_at) return false;
     history.set(key, HistoryEntry{std::string(last_component(name)), *time, nup});
