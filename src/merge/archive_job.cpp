@@ -9,11 +9,11 @@
 #include <string>
 #include <system_error>
 
-#include "common/program_name.h"
 #include "common/unicode_text.h"
 #include "merge/history.h"
 #include "merge/job_failure.h"
 #include "merge/merger.h"
+#include "merge/output_names.h"
 #include "merge/zip_extract.h"
 #include "platform/file_access.h"
 #include "platform/scratch_folder.h"
@@ -136,14 +136,7 @@ void set_merge_for_testing(MergeFunction merge) {
 }
 
 fs::path make_output_path(const fs::path& zip_path, int nup, bool new_only) {
-    std::string name = "_" + std::string(APP_TITLE);
-    if (new_only) name += "_NEW";
-    name += "_MERGED";
-    if (nup > 1) name += "_" + std::to_string(nup) + "up";
-    name += ".pdf";
-    fs::path file_name = zip_path.stem();
-    file_name += utf8_to_path(name);
-    return platform::free_name(zip_path.parent_path() / file_name);
+    return platform::free_name(zip_path.parent_path() / output_file_name(zip_path.stem(), nup, new_only));
 }
 
 std::vector<fs::path> extract_pdfs(const fs::path& zip_path, const fs::path& temp_dir) {

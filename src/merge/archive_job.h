@@ -44,7 +44,7 @@ MergeResult process_zip(const std::filesystem::path& zip_path, int nup);
 std::vector<std::filesystem::path> extract_pdfs(const std::filesystem::path& zip_path,
                                                 const std::filesystem::path& temp_dir);
 
-// <stem>_Brenvik[_NEW]_MERGED[_<nup>up].pdf beside the archive, numbered when the name is taken
+// The merged file's name (output_file_name) beside the archive, numbered when the name is taken
 // (platform::free_name).
 std::filesystem::path make_output_path(const std::filesystem::path& zip_path, int nup, bool new_only);
 
