@@ -9,9 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/program_name.h"
+
 namespace brenvik {
 
-inline constexpr std::string_view APP_ID = "Brenvik";
+// The name of the program's per-user data folder.
+inline constexpr std::string_view APP_ID = APP_TITLE;
 inline constexpr std::string_view FOLDER_NAME = "data";
 inline constexpr std::string_view FILE_NAME = "settings.json";
 
