@@ -117,13 +117,13 @@ void check_archive(const fs::path& zip_path) {
 MergeResult make_result(const fs::path& out_all, const std::optional<fs::path>& out_new, int files,
                         int new_files, MergeOutcome all, MergeOutcome news, int nup) {
     MergeResult result;
-    result.out_pdf = result.out_pdf_all = out_all;
+    result.out_pdf_all = out_all;
     result.out_pdf_new = out_new;
-    result.file_count = result.file_count_all = files;
+    result.file_count_all = files;
     result.file_count_new = new_files;
-    result.total_pages = result.total_pages_all = all.pages;
+    result.total_pages_all = all.pages;
     result.total_pages_new = news.pages;
-    result.final_sheets = result.final_sheets_all = all.sheets;
+    result.final_sheets_all = all.sheets;
     result.final_sheets_new = news.sheets;
     result.nup = nup;
     return result;

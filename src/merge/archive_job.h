@@ -10,19 +10,16 @@
 
 namespace brenvik {
 
-// What one archive run produced. The short fields repeat the *_all ones.
+// What one archive run produced: the file with all waybills and the one with the new ones, each with
+// its waybills, pages and sheets.
 struct MergeResult {
-    std::filesystem::path out_pdf;
     std::filesystem::path out_pdf_all;
     // The file with the new waybills: out_pdf_all when every waybill is new, nothing when none is.
     std::optional<std::filesystem::path> out_pdf_new;
-    int file_count = 0;
     int file_count_all = 0;
     int file_count_new = 0;
-    int total_pages = 0;
     int total_pages_all = 0;
     int total_pages_new = 0;
-    int final_sheets = 0;
     int final_sheets_all = 0;
     int final_sheets_new = 0;
     int nup = 1;
