@@ -283,10 +283,6 @@ std::vector<std::string> keys_for_files(const std::vector<fs::path>& pdf_files, 
     return keys;
 }
 
-LocalDateTime record_processed_waybills(const std::vector<fs::path>& pdf_files, int nup) {
-    return record_waybill_keys(pdf_files, keys_for_files(pdf_files, nup), nup);
-}
-
 LocalDateTime record_waybill_keys(const std::vector<fs::path>& pdf_files,
                                   const std::vector<std::string>& keys, int nup) {
     if (keys.size() != pdf_files.size()) throw std::invalid_argument("one key per file is needed");
