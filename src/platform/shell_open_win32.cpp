@@ -18,10 +18,6 @@ bool open_with_shell(const std::wstring& target) {
 
 }  // namespace
 
-bool shell_open_path(const std::filesystem::path& path) {
-    return open_with_shell(path.wstring());
-}
-
 // The program that opens web addresses (the default web browser, as the user chose it), or nothing.
 std::wstring web_browser() {
     DWORD size = MAX_PATH;
