@@ -112,13 +112,12 @@ void set_aside_unreadable(const fs::path& csv) {
     std::string stamp = format_history_datetime(history_now());  // dd.mm.yyyy hh:mm:ss
     std::string compact = stamp.substr(6, 4) + stamp.substr(3, 2) + stamp.substr(0, 2) + "-" +
                           stamp.substr(11, 2) + stamp.substr(14, 2) + stamp.substr(17, 2);
-    std::string base = "waybill_history.unreadable-" + compact;
-    std::error_code ec;
-    for (int n = 1; n < 1000; ++n) {
-        fs::path target = csv.parent_path() / (base + (n > 1 ? "-" + std::to_string(n) : "") + ".csv");
-        if (fs::exists(fs::symlink_status(target, ec))) continue;
-        fs::rename(csv, target, ec);
-        return;
+    const fs::path name = csv.parent_path() / ("waybill_history.unreadable-" + compact + ".csv");
+    try {
+        std::error_code ignored;
+        fs::rename(csv, platform::free_name(name, {"-", "", 2}), ignored);
+    } catch (const fs::filesystem_error&) {
+        // The folder cannot be looked into: the file stays where it is.
     }
 }
 

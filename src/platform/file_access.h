@@ -61,9 +61,16 @@ void write_file_atomically(const std::filesystem::path& path, const std::filesys
 void write_file_atomically(const std::filesystem::path& path, const std::filesystem::path& temporary,
                            std::string_view bytes, std::chrono::milliseconds patience = {});
 
-// `path` when nothing is there (a link to nowhere counts as something), else the first free
-// "<stem> (i)<ext>" beside it for i = 1, 2, ...
-std::filesystem::path free_name(const std::filesystem::path& path);
+// How free_name numbers a name that is taken: "<stem><before><i><after><ext>" for i = first, first + 1, ...
+struct Numbering {
+    std::string_view before = " (";
+    std::string_view after = ")";
+    unsigned long first = 1;
+};
+
+// `path` when nothing is there (a link to nowhere counts as something), else the first free numbered
+// name beside it: by default "<stem> (1)<ext>", "<stem> (2)<ext>", ...
+std::filesystem::path free_name(const std::filesystem::path& path, const Numbering& numbering = {});
 
 // How text files end their lines here: CR LF on Windows, LF elsewhere.
 std::string_view text_line_end();

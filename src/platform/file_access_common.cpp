@@ -79,11 +79,12 @@ void write_file_atomically(const fs::path& path, const fs::path& temporary, std:
         path, temporary, [bytes](const fs::path& file) { write_whole_file(file, bytes); }, patience);
 }
 
-fs::path free_name(const fs::path& path) {
+fs::path free_name(const fs::path& path, const Numbering& numbering) {
     if (!fs::exists(fs::symlink_status(path))) return path;
-    for (unsigned long i = 1;; ++i) {
+    for (unsigned long i = numbering.first;; ++i) {
         fs::path candidate = path.parent_path() / path.stem();
-        candidate += utf8_to_path(" (" + std::to_string(i) + ")");
+        candidate +=
+            utf8_to_path(std::string(numbering.before) + std::to_string(i) + std::string(numbering.after));
         candidate += path.extension();
         if (!fs::exists(fs::symlink_status(candidate))) return candidate;
     }

@@ -119,6 +119,13 @@ TEST(FreeName, TakesThePathItselfOrTheFirstFreeNumber) {
     EXPECT_EQ(free_name(dir / "a.tar.gz"), dir / "a.tar (1).gz");
     fs::create_directory(dir / "folder");
     EXPECT_EQ(free_name(dir / "folder"), dir / "folder (1)");
+
+    // Another numbering: "-2", "-3", ...
+    const Numbering dashed{"-", "", 2};
+    EXPECT_EQ(free_name(dir / "aside.csv", dashed), dir / "aside.csv");
+    testutil::write_file(dir / "aside.csv", "x");
+    testutil::write_file(dir / "aside-2.csv", "x");
+    EXPECT_EQ(free_name(dir / "aside.csv", dashed), dir / "aside-3.csv");
 }
 
 TEST(FileErrorKinds, ErrnoValuesHaveTheirKinds) {
