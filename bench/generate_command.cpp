@@ -3,8 +3,7 @@
 // a QR-like code, a logo and table lines. Deterministic: the same COUNT gives the same files.
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -13,6 +12,7 @@
 
 #include "bench_commands.h"
 #include "merge/pdf_context.h"
+#include "platform/file_access.h"
 
 namespace brenvik::bench {
 namespace {
@@ -43,9 +43,14 @@ const char* const FIXED[] = {"НАКЛАДНАЯ Kaspi Доставка",
                              "0123456789 №-.,:;()"
                              "/+"};
 
+// The file's bytes; none when it cannot be read (the font is not installed there).
 std::vector<unsigned char> read_bytes(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    try {
+        const std::string bytes = platform::read_whole_file(path);
+        return {bytes.begin(), bytes.end()};
+    } catch (const std::filesystem::filesystem_error&) {
+        return {};
+    }
 }
 
 std::vector<int> code_points(const std::string& text) {

@@ -3,10 +3,6 @@
 //   brenvik-bench compare A.pdf B.pdf                  same page count and pixels, MuPDF warnings
 // "level4x2" saves with the library's level 4 and then opens and saves the result once more the
 // same way, which is how far repeated level-4 passes shrink a file.
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -18,23 +14,13 @@
 #include "bench_commands.h"
 #include "merge/pdf_build.h"
 #include "merge/pdf_save.h"
+#include "platform/process.h"
 
 namespace brenvik::bench {
 namespace {
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Peak resident memory of this process in KiB; not measured on Windows (reported as 0).
-long peak_kb() {
-#ifdef _WIN32
-    return 0;
-#else
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-#endif
 }
 
 void save_again_with_library_dedupe(fz_context* ctx, const std::filesystem::path& path) {
@@ -65,7 +51,8 @@ int save(const std::vector<std::string>& args) {
     const double save_seconds = seconds_since(start);
     std::printf("mode=%s pages=%d sheets=%d build_seconds=%.3f save_seconds=%.3f bytes=%llu peak_kb=%ld\n",
                 mode.c_str(), built.pages, built.sheets, build_seconds, save_seconds,
-                static_cast<unsigned long long>(std::filesystem::file_size(output)), peak_kb());
+                static_cast<unsigned long long>(std::filesystem::file_size(output)),
+                platform::peak_memory_kb());
     return 0;
 }
 

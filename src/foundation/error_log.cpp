@@ -1,12 +1,13 @@
 #include "foundation/error_log.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <system_error>
 
 #include "foundation/app_info.h"
 #include "foundation/trace.h"
 #include "platform/app_path.h"
+#include "platform/file_access.h"
+#include "platform/local_clock.h"
 
 namespace brenvik {
 namespace fs = std::filesystem;
@@ -16,21 +17,18 @@ namespace {
 constexpr std::string_view CRLF = "\r\n";
 constexpr std::string_view TRIM_MARKER = "\n===== ERROR ";
 
-std::tm local_now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    return local;
-}
-
-std::string timestamp(const std::tm& when) {
-    char text[32];
-    const std::size_t size = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &when);
-    return std::string(text, size);
+// 2026-03-05 07:08:09
+std::string timestamp(LogTime when) {
+    using namespace std::chrono;
+    const local_days day = floor<days>(when);
+    const year_month_day date{day};
+    const hh_mm_ss time{floor<seconds>(when - day)};
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
+    return text;
 }
 
 void add_line(std::string& entry, std::string_view line) {
@@ -44,11 +42,6 @@ void add_failure(std::string& entry, const std::exception_ptr& exc) {
     add_line(entry, "Traceback:");
     entry += to_crlf(failure_trace(exc));  // ends with its own line end
     entry += CRLF;
-}
-
-void append_bytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace
@@ -79,7 +72,7 @@ fs::path log_path() {
 }
 
 std::string format_error_entry(std::string_view title, const std::exception_ptr& exc, std::string_view extra,
-                               const std::tm& when) {
+                               LogTime when) {
     std::string entry(CRLF);
     add_line(entry, "===== ERROR " + timestamp(when) + " =====");
     add_line(entry, "App: " + std::string(APP_TITLE) + " " + std::string(APP_VERSION));
@@ -98,7 +91,7 @@ fs::path write_error_log(std::string_view title, std::exception_ptr exc, std::st
     try {
         path = platform::app_dir() / "logs" / "error.log";
         path = log_path();
-        append_bytes(path, format_error_entry(title, exc, extra, local_now()));
+        platform::append_to_file(path, format_error_entry(title, exc, extra, platform::local_clock_now()));
         trim_log_file(path);
     } catch (...) {
         // The log is a help for support, never a reason for the caller to fail.
@@ -111,19 +104,14 @@ void trim_log_file(const fs::path& path, std::uintmax_t max_bytes) {
         std::error_code ec;
         const std::uintmax_t size = fs::file_size(path, ec);
         if (ec || size <= max_bytes) return;
-        std::string bytes;
-        {
-            std::ifstream in(path, std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            if (in.bad()) return;
-        }
+        std::string bytes = platform::read_whole_file(path);
         if (bytes.size() <= max_bytes) return;
         bytes.erase(0, bytes.size() - max_bytes);
         const std::size_t marker = bytes.find(TRIM_MARKER);
         if (marker != std::string::npos && marker > 0) bytes.erase(0, marker + 1);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        platform::write_whole_file(path, bytes);
     } catch (...) {
+        // A log that cannot be trimmed stays as it is.
     }
 }
 

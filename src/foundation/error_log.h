@@ -1,7 +1,7 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -10,6 +10,9 @@
 namespace brenvik {
 
 inline constexpr std::uintmax_t LOG_MAX_BYTES = 307200;
+
+// The local wall-clock time an entry is written at (platform::local_clock_now()).
+using LogTime = std::chrono::local_time<std::chrono::microseconds>;
 
 // logs/ in the program folder, created when missing (throws when it cannot be).
 std::filesystem::path logs_dir();
@@ -26,7 +29,7 @@ void trim_log_file(const std::filesystem::path& path, std::uintmax_t max_bytes =
 // One entry as it is appended to the log, written at local time `when`: starts with the line end that
 // makes its empty first line, ends with the line end after its closing line; every line end is CR LF.
 std::string format_error_entry(std::string_view title, const std::exception_ptr& exc, std::string_view extra,
-                               const std::tm& when);
+                               LogTime when);
 
 // Turns every line end (LF, CR LF or a lone CR) into CR LF.
 std::string to_crlf(std::string_view text);

@@ -6,6 +6,7 @@
 #include "common/unicode_text.h"
 #include "foundation/texts.h"
 #include "merge/history.h"
+#include "merge/output_names.h"
 #include "platform/local_clock.h"
 #include "platform/utf8_path.h"
 
@@ -13,17 +14,6 @@ namespace fs = std::filesystem;
 
 namespace brenvik {
 namespace {
-
-bool has_pdf_extension(const fs::path& name) {
-    return ascii_lower(path_to_utf8(name.extension())) == ".pdf";
-}
-
-// The markers are matched with their exact letter case: they are what our own output names carry.
-bool is_output_sheet_name(const fs::path& name) {
-    if (!has_pdf_extension(name)) return false;
-    std::string stem = path_to_utf8(name.stem());
-    return stem.find("_Brenvik") != std::string::npos && stem.find("_MERGED") != std::string::npos;
-}
 
 std::optional<SheetTime> modified_local_time(const fs::directory_entry& entry) {
     std::error_code ec;
@@ -46,7 +36,7 @@ std::vector<fs::path> old_sheets(const fs::path& folder, std::optional<SheetTime
         std::error_code kind_ec;
         if (!entry.is_regular_file(kind_ec) || kind_ec) continue;
         fs::path name = entry.path().filename();
-        if (!is_output_sheet_name(name)) continue;
+        if (!is_output_file_name(name)) continue;
         std::optional<SheetTime> modified = modified_local_time(entry);
         if (!modified || *modified >= edge) continue;
         found.emplace_back(casefold(path_to_utf8(name)), entry.path());

@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
-#include <system_error>
 
 #include "foundation/texts.h"
+#include "platform/file_access.h"
 #include "platform/ui_language.h"
 #include "platform/user_folders.h"
 
@@ -21,12 +18,6 @@ namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 
 namespace {
-
-#ifdef _WIN32
-constexpr std::string_view LINE_END = "\r\n";
-#else
-constexpr std::string_view LINE_END = "\n";
-#endif
 
 constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 
@@ -42,14 +33,6 @@ fs::path settings_dir(const fs::path& folder) {
 }
 
 // --- Reading ---
-
-std::optional<std::string> read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
 
 ordered_json parse_object(const std::string& text) {
     // The parser would skip a byte-order mark and stop at a NUL byte; neither belongs in the file.
@@ -183,7 +166,7 @@ void append_container(std::string& out, const ordered_json& value, int depth) {
     const std::string indent(static_cast<size_t>(2 * (depth + 1)), ' ');
     for (auto it = value.begin(); it != value.end(); ++it) {
         if (it != value.begin()) out += ',';
-        out += LINE_END;
+        out += platform::text_line_end();
         out += indent;
         if (is_object) {
             append_string(out, it.key());
@@ -191,7 +174,7 @@ void append_container(std::string& out, const ordered_json& value, int depth) {
         }
         append_value(out, *it, depth + 1);
     }
-    out += LINE_END;
+    out += platform::text_line_end();
     out.append(static_cast<size_t>(2 * depth), ' ');
     out += is_object ? '}' : ']';
 }
@@ -222,41 +205,26 @@ void append_value(std::string& out, const ordered_json& value, int depth) {
     }
 }
 
-void write_bytes(const fs::path& path, std::string_view bytes) {
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out) {
-        int error = errno != 0 ? errno : EIO;
-        throw fs::filesystem_error("cannot write the file", path,
-                                   std::error_code(error, std::generic_category()));
-    }
-}
-
 }  // namespace
 
 // --- The settings file ---
 
 ordered_json _read_all(const fs::path& folder) {
     try {
-        std::optional<std::string> text = read_bytes(settings_dir(folder) / FILE_NAME);
-        if (text) return parse_object(*text);
+        return parse_object(platform::read_whole_file(settings_dir(folder) / FILE_NAME));
     } catch (const std::exception&) {
         // Reading never fails: whatever cannot be read counts as nothing saved.
+        return ordered_json::object();
     }
-    return ordered_json::object();
 }
 
 void _write_all(const fs::path& folder, const ordered_json& object) {
     fs::path dir = settings_dir(folder);
     fs::create_directories(dir);
     fs::path target = dir / FILE_NAME;
-    fs::path temporary = fs::path(target).replace_extension(".tmp");
     std::string text;
     append_value(text, object, 0);
-    write_bytes(temporary, text);
-    fs::rename(temporary, target);
+    platform::write_file_atomically(target, fs::path(target).replace_extension(".tmp"), text);
 }
 
 std::optional<std::string> read_language(const fs::path& folder) {

@@ -9,9 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/program_name.h"
+
 namespace brenvik {
 
-inline constexpr std::string_view APP_ID = "Brenvik";
+// The name of the program's per-user data folder.
+inline constexpr std::string_view APP_ID = APP_TITLE;
 inline constexpr std::string_view FOLDER_NAME = "data";
 inline constexpr std::string_view FILE_NAME = "settings.json";
 
@@ -48,8 +51,8 @@ std::string current_language();
 
 // The settings object; missing, unreadable or malformed files read as the empty object.
 nlohmann::ordered_json _read_all(const std::filesystem::path& folder);
-// Writes through a temporary file and one replace step; failures reach the caller with the
-// system's message and leave the old file as it was.
+// Writes through settings.tmp beside the file and one replace step (platform::write_file_atomically);
+// failures reach the caller with the system's message and leave the old file as it was.
 void _write_all(const std::filesystem::path& folder, const nlohmann::ordered_json& object);
 
 }  // namespace brenvik

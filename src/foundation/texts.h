@@ -11,7 +11,6 @@
 
 namespace brenvik {
 
-inline constexpr std::string_view APP_NAME = "Brenvik";
 inline constexpr std::array<std::string_view, 2> LANGUAGES = {"ru", "kk"};
 
 // One value for a placeholder: text, a whole number or a path, kept as the text that replaces it.

@@ -9,11 +9,11 @@
 #include <string>
 #include <system_error>
 
-#include "common/program_name.h"
 #include "common/unicode_text.h"
 #include "merge/history.h"
 #include "merge/job_failure.h"
 #include "merge/merger.h"
+#include "merge/output_names.h"
 #include "merge/zip_extract.h"
 #include "platform/file_access.h"
 #include "platform/scratch_folder.h"
@@ -117,13 +117,13 @@ void check_archive(const fs::path& zip_path) {
 MergeResult make_result(const fs::path& out_all, const std::optional<fs::path>& out_new, int files,
                         int new_files, MergeOutcome all, MergeOutcome news, int nup) {
     MergeResult result;
-    result.out_pdf = result.out_pdf_all = out_all;
+    result.out_pdf_all = out_all;
     result.out_pdf_new = out_new;
-    result.file_count = result.file_count_all = files;
+    result.file_count_all = files;
     result.file_count_new = new_files;
-    result.total_pages = result.total_pages_all = all.pages;
+    result.total_pages_all = all.pages;
     result.total_pages_new = news.pages;
-    result.final_sheets = result.final_sheets_all = all.sheets;
+    result.final_sheets_all = all.sheets;
     result.final_sheets_new = news.sheets;
     result.nup = nup;
     return result;
@@ -135,27 +135,8 @@ void set_merge_for_testing(MergeFunction merge) {
     merge_override() = std::move(merge);
 }
 
-fs::path unique_path(const fs::path& path) {
-    if (!fs::exists(fs::symlink_status(path))) return path;
-    fs::path stem = path.stem();
-    fs::path ext = path.extension();
-    for (unsigned long i = 1;; ++i) {
-        fs::path candidate = path.parent_path() / stem;
-        candidate += utf8_to_path(" (" + std::to_string(i) + ")");
-        candidate += ext;
-        if (!fs::exists(fs::symlink_status(candidate))) return candidate;
-    }
-}
-
 fs::path make_output_path(const fs::path& zip_path, int nup, bool new_only) {
-    std::string name = "_" + std::string(APP_TITLE);
-    if (new_only) name += "_NEW";
-    name += "_MERGED";
-    if (nup > 1) name += "_" + std::to_string(nup) + "up";
-    name += ".pdf";
-    fs::path file_name = zip_path.stem();
-    file_name += utf8_to_path(name);
-    return unique_path(zip_path.parent_path() / file_name);
+    return platform::free_name(zip_path.parent_path() / output_file_name(zip_path.stem(), nup, new_only));
 }
 
 std::vector<fs::path> extract_pdfs(const fs::path& zip_path, const fs::path& temp_dir) {

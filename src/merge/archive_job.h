@@ -10,19 +10,16 @@
 
 namespace brenvik {
 
-// What one archive run produced. The short fields repeat the *_all ones.
+// What one archive run produced: the file with all waybills and the one with the new ones, each with
+// its waybills, pages and sheets.
 struct MergeResult {
-    std::filesystem::path out_pdf;
     std::filesystem::path out_pdf_all;
     // The file with the new waybills: out_pdf_all when every waybill is new, nothing when none is.
     std::optional<std::filesystem::path> out_pdf_new;
-    int file_count = 0;
     int file_count_all = 0;
     int file_count_new = 0;
-    int total_pages = 0;
     int total_pages_all = 0;
     int total_pages_new = 0;
-    int final_sheets = 0;
     int final_sheets_all = 0;
     int final_sheets_new = 0;
     int nup = 1;
@@ -44,11 +41,9 @@ MergeResult process_zip(const std::filesystem::path& zip_path, int nup);
 std::vector<std::filesystem::path> extract_pdfs(const std::filesystem::path& zip_path,
                                                 const std::filesystem::path& temp_dir);
 
-// <stem>_Brenvik[_NEW]_MERGED[_<nup>up].pdf beside the archive, numbered when the name is taken.
+// The merged file's name (output_file_name) beside the archive, numbered when the name is taken
+// (platform::free_name).
 std::filesystem::path make_output_path(const std::filesystem::path& zip_path, int nup, bool new_only);
-
-// path itself when nothing is there, else the first free "<stem> (i)<ext>" for i = 1, 2, ...
-std::filesystem::path unique_path(const std::filesystem::path& path);
 
 // Replaces the merge that process_zip calls, so tests can make one of its merges fail; an empty
 // function restores merge_selected.

@@ -1,9 +1,6 @@
 #include "merge/history.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -12,6 +9,7 @@
 #include "common/unicode_text.h"
 #include "merge/file_failure.h"
 #include "merge/history_datetime.h"
+#include "merge/layouts.h"
 #include "platform/app_path.h"
 #include "platform/file_access.h"
 #include "platform/file_lock.h"
@@ -42,21 +40,6 @@ HistoryReader& history_reader() {
     return reader;
 }
 
-std::error_code last_error() {
-    int code = errno;
-    return code != 0 ? std::error_code(code, std::generic_category())
-                     : std::make_error_code(std::errc::io_error);
-}
-
-void write_bytes(const fs::path& path, std::string_view data) {
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw fs::filesystem_error("cannot create the file", path, last_error());
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
-    if (!out) throw fs::filesystem_error("cannot write the file", path, last_error());
-}
-
 void remove_quietly(const fs::path& path) {
     std::error_code ignored;
     fs::remove(path, ignored);
@@ -73,16 +56,6 @@ std::string_view last_component(std::string_view name) {
     return drive ? name.substr(2) : name;
 }
 
-// A decimal integer with blanks around it and an optional sign; 0 for anything else.
-int parse_layout(std::string_view field) {
-    std::string_view text = trim_space(field);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text.front() == '+') return 0;
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc{} && end == text.data() + text.size() ? value : 0;
-}
-
 bool is_header(std::string_view name) {
     std::string folded = casefold(name);
     return folded == "имя pdf" || folded == "file_name" || folded == "filename";
@@ -96,7 +69,7 @@ bool merge_record(const CsvRecord& record, WaybillHistory& history) {
     if (name.empty() || !time) return false;
     std::string key(record.size() > 2 ? trim_space(record[2]) : std::string_view{});
     if (key.empty()) key = normalize_waybill_name(name);
-    int nup = record.size() > 3 ? parse_layout(record[3]) : 0;
+    int nup = record.size() > 3 ? history_layout(record[3]) : 0;
     const HistoryEntry* existing = history.find(key);
     if (existing != nullptr && *time <= existing->processed_at) return false;
     history.set(key, HistoryEntry{std::string(last_component(name)), *time, nup});
@@ -139,13 +112,12 @@ void set_aside_unreadable(const fs::path& csv) {
     std::string stamp = format_history_datetime(history_now());  // dd.mm.yyyy hh:mm:ss
     std::string compact = stamp.substr(6, 4) + stamp.substr(3, 2) + stamp.substr(0, 2) + "-" +
                           stamp.substr(11, 2) + stamp.substr(14, 2) + stamp.substr(17, 2);
-    std::string base = "waybill_history.unreadable-" + compact;
-    std::error_code ec;
-    for (int n = 1; n < 1000; ++n) {
-        fs::path target = csv.parent_path() / (base + (n > 1 ? "-" + std::to_string(n) : "") + ".csv");
-        if (fs::exists(fs::symlink_status(target, ec))) continue;
-        fs::rename(csv, target, ec);
-        return;
+    const fs::path name = csv.parent_path() / ("waybill_history.unreadable-" + compact + ".csv");
+    try {
+        std::error_code ignored;
+        fs::rename(csv, platform::free_name(name, {"-", "", 2}), ignored);
+    } catch (const fs::filesystem_error&) {
+        // The folder cannot be looked into: the file stays where it is.
     }
 }
 
@@ -284,27 +256,20 @@ WaybillHistory load_waybill_history() {
 
 void save_waybill_history(const WaybillHistory& history) {
     HistoryLock lock;
-    fs::path tmp = platform::app_dir() / TMP_NAME;
-    struct RemoveOnExit {
-        const fs::path& path;
-        ~RemoveOnExit() { remove_quietly(path); }
-    } cleanup{tmp};
     const fs::path csv = history_csv_path();
     try {
-        write_bytes(tmp, history_text(history));
-    } catch (const fs::filesystem_error& e) {
-        throw_if_known(e.code(), csv, e.what());
-        throw;
-    }
-    try {
-        platform::replace_file(tmp, csv, REPLACE_PATIENCE);
-    } catch (const fs::filesystem_error& e) {
+        platform::write_file_atomically(csv, platform::app_dir() / TMP_NAME, history_text(history),
+                                        REPLACE_PATIENCE);
+    } catch (const platform::FileNotReplaced& e) {
         // The temporary file was just written beside it, so the folder takes new files: a history that
         // still refuses to be replaced is held open by another program.
         const platform::FileErrorKind kind = platform::file_error_kind(e.code());
         if (kind == platform::FileErrorKind::access_denied || kind == platform::FileErrorKind::in_use) {
             throw JobFailure(FailureKind::file_in_use, {path_to_utf8(csv)}, e.what());
         }
+        throw_if_known(e.code(), csv, e.what());
+        throw;
+    } catch (const fs::filesystem_error& e) {
         throw_if_known(e.code(), csv, e.what());
         throw;
     }
@@ -315,10 +280,6 @@ std::vector<std::string> keys_for_files(const std::vector<fs::path>& pdf_files, 
     keys.reserve(pdf_files.size());
     for (const fs::path& pdf : pdf_files) keys.push_back(key_for_file(pdf, nup));
     return keys;
-}
-
-LocalDateTime record_processed_waybills(const std::vector<fs::path>& pdf_files, int nup) {
-    return record_waybill_keys(pdf_files, keys_for_files(pdf_files, nup), nup);
 }
 
 LocalDateTime record_waybill_keys(const std::vector<fs::path>& pdf_files,

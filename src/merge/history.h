@@ -80,10 +80,9 @@ void save_waybill_history(const WaybillHistory& history);
 // key_for_file of each file, in the files' order.
 std::vector<std::string> keys_for_files(const std::vector<std::filesystem::path>& pdf_files, int nup);
 
-// Stamps the files in the history with one current time for layout nup and returns that time.
-LocalDateTime record_processed_waybills(const std::vector<std::filesystem::path>& pdf_files, int nup);
-
-// The same with the files' keys already known: keys[i] is key_for_file(pdf_files[i], nup).
+// Stamps the files in the history with one current time for layout nup and returns that time. keys[i]
+// is key_for_file(pdf_files[i], nup); a count of keys that differs from the files' throws
+// std::invalid_argument before the history is touched.
 LocalDateTime record_waybill_keys(const std::vector<std::filesystem::path>& pdf_files,
                                   const std::vector<std::string>& keys, int nup);
 

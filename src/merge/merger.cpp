@@ -34,16 +34,6 @@ std::pair<double, double> cell_size(int nup) {
     return {width, height};
 }
 
-std::vector<PageRef> collect_pages(const std::vector<std::filesystem::path>& pdf_files) {
-    PdfContext context;
-    std::vector<PageRef> pages;
-    for (const auto& file : pdf_files) {
-        const int count = load_source(context.get(), file, waybill_name(file, {})).page_count();
-        for (int i = 0; i < count; ++i) pages.push_back({file, i});
-    }
-    return pages;
-}
-
 namespace {
 
 // The output's page tree stays one flat list under the root, so appending a page and finding

@@ -18,12 +18,6 @@ inline constexpr double A4_H = 841.88976378;
 inline constexpr double SHEET_MARGIN = 12;
 inline constexpr double SHEET_GAP = 7;
 
-// One page of one source file; index counts from 0.
-struct PageRef {
-    std::filesystem::path file;
-    int index;
-};
-
 // Source pages taken and sheets (output pages) written.
 struct MergeOutcome {
     int pages = 0;
@@ -48,9 +42,6 @@ std::pair<int, int> get_grid(int nup);
 
 // (width, height) of one cell of a layout, in points.
 std::pair<double, double> cell_size(int nup);
-
-// Every page of every file, files in the given order, pages first to last.
-std::vector<PageRef> collect_pages(const std::vector<std::filesystem::path>& pdf_files);
 
 // Every merge takes every page of every source, or fails with a JobFailure that names the source:
 // its path below `names_root` when given (the name the archive gives it), its file name otherwise.

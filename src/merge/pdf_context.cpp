@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -44,32 +43,27 @@ int run_guarded(fz_context* ctx, void (*call)(void*), void* data, std::string& m
 
 namespace {
 
-[[noreturn]] void throw_open_failure(const std::filesystem::path& path, int error) {
-    throw PdfError("cannot open file '" + path_to_utf8(path) +
-                   "': " + std::generic_category().message(error));
-}
-
 // The whole file in one read: the parser seeks back and forth, which over a file costs a system
 // call per small read, and a waybill is small.
-Buffer read_whole_file(fz_context* ctx, const std::filesystem::path& path) {
-    errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw_open_failure(path, errno ? errno : EIO);
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec) throw_open_failure(path, ec.value());
+Buffer read_pdf_file(fz_context* ctx, const std::filesystem::path& path) {
+    std::string bytes;
+    try {
+        bytes = platform::read_whole_file(path);
+    } catch (const std::filesystem::filesystem_error& e) {
+        throw PdfError("cannot open file '" + path_to_utf8(path) + "': " + e.code().message());
+    }
     Buffer buffer(nullptr, BufferDrop{ctx});
-    guarded(ctx, [&] { buffer.reset(fz_new_buffer(ctx, static_cast<size_t>(size) + 1)); });
-    file.read(reinterpret_cast<char*>(buffer->data), static_cast<std::streamsize>(buffer->cap));
-    if (file.bad()) throw_open_failure(path, errno ? errno : EIO);
-    buffer->len = static_cast<size_t>(file.gcount());
+    guarded(ctx, [&] {
+        buffer.reset(fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                    bytes.size()));
+    });
     return buffer;
 }
 
 }  // namespace
 
 Document open_pdf(fz_context* ctx, const std::filesystem::path& path) {
-    const Buffer data = read_whole_file(ctx, path);
+    const Buffer data = read_pdf_file(ctx, path);
     pdf_document* doc = nullptr;
     guarded(ctx, [&] {
         fz_stream* stream = fz_open_buffer(ctx, data.get());
@@ -219,16 +213,13 @@ void write_to_temporary(fz_context* ctx, pdf_document* doc, const fs::path& temp
 
 void save_pdf(fz_context* ctx, pdf_document* doc, const fs::path& path, const pdf_write_options& options) {
     remove_abandoned_temporaries(path);
-    const fs::path temporary = temporary_sibling(path);
-    try {
+    const auto write = [&](const fs::path& temporary) {
         write_to_temporary(ctx, doc, temporary, path, options);
-        std::error_code ec;
-        fs::rename(temporary, path, ec);
-        if (ec) fail_saving(path, ec, "cannot replace the file: " + ec.message());
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw;
+    };
+    try {
+        platform::write_file_atomically(path, temporary_sibling(path), write);
+    } catch (const platform::FileNotReplaced& e) {
+        fail_saving(path, e.code(), "cannot replace the file: " + e.code().message());
     }
 }
 

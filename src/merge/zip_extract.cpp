@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "merge/job_failure.h"
+#include "merge/zip_file_source.h"
 #include "merge/zip_layout.h"
 #include "platform/file_access.h"
 #include "platform/utf8_path.h"
@@ -160,11 +161,7 @@ Archive open_archive(const fs::path& zip_path) {
     }
     zip_error_t error;
     zip_error_init(&error);
-#ifdef _WIN32
-    zip_source_t* source = zip_source_win32w_create(zip_path.c_str(), 0, -1, &error);
-#else
-    zip_source_t* source = zip_source_file_create(zip_path.c_str(), 0, -1, &error);
-#endif
+    zip_source_t* source = open_zip_file_source(zip_path, &error);
     zip_t* za = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
     if (!za) {
         if (source) zip_source_free(source);
@@ -316,27 +313,27 @@ void read_member(zip_t* za, const Entry& entry, const fs::path& zip_path, std::v
         throw reader_failure(code, place, error_text(code));
 }
 
+// A failed file call as the platform file module reports it.
+[[noreturn]] void file_failed(const char* what, const fs::path& target) {
+    throw fs::filesystem_error(what, target,
+                               std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
+}
+
 File create_file(const fs::path& target) {
+    errno = 0;
     std::FILE* file = platform::create_file(target);
-    if (!file) {
-        throw fs::filesystem_error("cannot create file", target,
-                                   std::error_code(errno, std::generic_category()));
-    }
+    if (!file) file_failed("cannot create the file", target);
     return File(file);
 }
 
 void write_all(std::FILE* out, const char* data, std::size_t size, const fs::path& target) {
-    if (std::fwrite(data, 1, size, out) != size) {
-        throw fs::filesystem_error("cannot write file", target,
-                                   std::error_code(errno, std::generic_category()));
-    }
+    errno = 0;
+    if (std::fwrite(data, 1, size, out) != size) file_failed("cannot write the file", target);
 }
 
 void close_file(File out, const fs::path& target) {
-    if (std::fclose(out.release()) != 0) {
-        throw fs::filesystem_error("cannot write file", target,
-                                   std::error_code(errno, std::generic_category()));
-    }
+    errno = 0;
+    if (std::fclose(out.release()) != 0) file_failed("cannot write the file", target);
 }
 
 // Members declared at most this large are inflated ahead, in memory; larger ones are streamed to
@@ -464,16 +461,6 @@ private:
 
 // ---- Placing members below the folder --------------------------------------------------------
 
-// The first free "<stem> (i)<ext>" beside `path`.
-fs::path free_name(const fs::path& path) {
-    for (unsigned long i = 1;; ++i) {
-        fs::path candidate = path.parent_path() / path.stem();
-        candidate += utf8_to_path(" (" + std::to_string(i) + ")");
-        candidate += path.extension();
-        if (!fs::exists(fs::symlink_status(candidate))) return candidate;
-    }
-}
-
 // Where each member goes below the extraction folder. A member never removes what an earlier one
 // left: a folder that cannot stand where an earlier file stands goes to a free name (and so do
 // the later members inside it), as does a file that meets an earlier folder or an earlier member
@@ -497,7 +484,7 @@ public:
             const auto status = fs::symlink_status(actual);
             if (fs::is_directory(status)) continue;
             if (fs::exists(status)) {
-                actual = free_name(actual);
+                actual = platform::free_name(actual);
                 moved_[logical] = actual;
             }
             fs::create_directory(actual);
@@ -509,7 +496,7 @@ public:
     fs::path file(const std::vector<std::string>& parts) {
         fs::path target = folder(parts, parts.size() - 1) / utf8_to_path(parts.back());
         if (fs::is_directory(fs::symlink_status(target)) || given_.count(target) != 0) {
-            target = free_name(target);
+            target = platform::free_name(target);
             given_.insert(target);
         }
         return target;
@@ -534,12 +521,14 @@ void write_member(MemberReader& reader, zip_t* za, const Entry& entry, const fs:
     MemberReader::Item item = reader.next();
     if (item.error) std::rethrow_exception(item.error);
     if (item.streamed) return stream_member(za, entry, zip_path, target, buffer);
-    File out = create_file(target);
-    write_all(out.get(), item.data.data(), item.data.size(), target);
-    close_file(std::move(out), target);
+    platform::write_whole_file(target, item.data);
 }
 
 }  // namespace
+
+NameRules native_name_rules() {
+    return platform::windows_file_names() ? NameRules::windows : NameRules::posix;
+}
 
 std::vector<std::string> confined_member_parts(std::string_view member_name, NameRules rules) {
     std::string_view rest = member_name;

@@ -11,11 +11,8 @@ namespace brenvik {
 // Which file names the target file system refuses and which characters it cannot store.
 enum class NameRules { posix, windows };
 
-#ifdef _WIN32
-inline constexpr NameRules NATIVE_NAME_RULES = NameRules::windows;
-#else
-inline constexpr NameRules NATIVE_NAME_RULES = NameRules::posix;
-#endif
+// The rules of the system the program runs on.
+NameRules native_name_rules();
 
 // The folder parts (UTF-8) that a member name becomes below the extraction folder. "/" and "\" both
 // separate; a drive or root prefix and every empty, "." or ".." part are dropped, so the result can
@@ -24,7 +21,7 @@ inline constexpr NameRules NATIVE_NAME_RULES = NameRules::posix;
 // LPT0-9, CONIN$, CONOUT$, in any case, alone or before an extension) gets "_" after the device
 // name, so "nul.pdf" is kept as the file "nul_.pdf". Empty when nothing of the name is left.
 std::vector<std::string> confined_member_parts(std::string_view member_name,
-                                               NameRules rules = NATIVE_NAME_RULES);
+                                               NameRules rules = native_name_rules());
 
 // What one archive may unpack to. A seller's largest archives (20,000 waybills of about 200 KB, some
 // 4 GB) stay far below; a ZIP bomb does not.

@@ -2,35 +2,26 @@
 
 #include <cerrno>
 
+#include "platform/utf8_path.h"
+
+namespace fs = std::filesystem;
+
 namespace brenvik::platform {
 
 namespace {
 
-#ifdef _WIN32
-// Windows system error codes (winerror.h) that file operations report.
-FileErrorKind windows_error_kind(int code) {
-    switch (code) {
-        case 2:  // ERROR_FILE_NOT_FOUND
-        case 3:  // ERROR_PATH_NOT_FOUND
-            return FileErrorKind::not_found;
-        case 5:  // ERROR_ACCESS_DENIED
-            return FileErrorKind::access_denied;
-        case 19:  // ERROR_WRITE_PROTECT
-            return FileErrorKind::read_only;
-        case 32:   // ERROR_SHARING_VIOLATION
-        case 33:   // ERROR_LOCK_VIOLATION
-        case 170:  // ERROR_BUSY
-            return FileErrorKind::in_use;
-        case 39:   // ERROR_HANDLE_DISK_FULL
-        case 112:  // ERROR_DISK_FULL
-            return FileErrorKind::disk_full;
-        case 206:  // ERROR_FILENAME_EXCED_RANGE
-            return FileErrorKind::name_too_long;
-        default:
-            return FileErrorKind::other;
-    }
+std::error_code last_error() {
+    return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
 }
-#endif
+
+// Writes the bytes to a file just opened (nullptr when opening failed) and closes it.
+void write_and_close(std::FILE* file, const fs::path& path, std::string_view bytes) {
+    if (file == nullptr) throw fs::filesystem_error("cannot create the file", path, last_error());
+    errno = 0;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) throw fs::filesystem_error("cannot write the file", path, last_error());
+}
 
 FileErrorKind errno_kind(int code) {
     switch (code) {
@@ -59,14 +50,50 @@ FileErrorKind errno_kind(int code) {
 
 }  // namespace
 
+void write_whole_file(const fs::path& path, std::string_view bytes) {
+    errno = 0;
+    write_and_close(create_file(path), path, bytes);
+}
+
+void append_to_file(const fs::path& path, std::string_view bytes) {
+    errno = 0;
+    write_and_close(open_for_append(path), path, bytes);
+}
+
+void write_file_atomically(const fs::path& path, const fs::path& temporary,
+                           const std::function<void(const fs::path&)>& write,
+                           std::chrono::milliseconds patience) {
+    try {
+        write(temporary);
+        replace_file(temporary, path, patience);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw;
+    }
+}
+
+void write_file_atomically(const fs::path& path, const fs::path& temporary, std::string_view bytes,
+                           std::chrono::milliseconds patience) {
+    write_file_atomically(
+        path, temporary, [bytes](const fs::path& file) { write_whole_file(file, bytes); }, patience);
+}
+
+fs::path free_name(const fs::path& path, const Numbering& numbering) {
+    if (!fs::exists(fs::symlink_status(path))) return path;
+    for (unsigned long i = numbering.first;; ++i) {
+        fs::path candidate = path.parent_path() / path.stem();
+        candidate +=
+            utf8_to_path(std::string(numbering.before) + std::to_string(i) + std::string(numbering.after));
+        candidate += path.extension();
+        if (!fs::exists(fs::symlink_status(candidate))) return candidate;
+    }
+}
+
 FileErrorKind file_error_kind(const std::error_code& error) {
     if (!error) return FileErrorKind::other;
-#ifdef _WIN32
-    if (error.category() == std::system_category()) return windows_error_kind(error.value());
-#endif
-    if (error.category() == std::generic_category() || error.category() == std::system_category()) {
-        return errno_kind(error.value());
-    }
+    if (error.category() == std::system_category()) return system_error_kind(error.value());
+    if (error.category() == std::generic_category()) return errno_kind(error.value());
     const std::error_condition condition = error.default_error_condition();
     return condition.category() == std::generic_category() ? errno_kind(condition.value())
                                                            : FileErrorKind::other;

@@ -37,6 +37,10 @@ std::FILE* create_file(const fs::path& path) {
     return std::fopen(path.c_str(), "wb");
 }
 
+std::FILE* open_for_append(const fs::path& path) {
+    return std::fopen(path.c_str(), "ab");
+}
+
 // The system reports its own limits (ENAMETOOLONG) as they are met.
 bool beyond_path_limit(const fs::path&) {
     return false;
@@ -49,10 +53,23 @@ void replace_file(const fs::path& from, const fs::path& to, std::chrono::millise
         fs::rename(from, to, ec);
         if (!ec) return;
         if (file_error_kind(ec) != FileErrorKind::in_use || std::chrono::steady_clock::now() >= give_up) {
-            throw fs::filesystem_error("cannot replace the file", from, to, ec);
+            throw FileNotReplaced("cannot replace the file", from, to, ec);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+std::string_view text_line_end() {
+    return "\n";
+}
+
+bool windows_file_names() {
+    return false;
+}
+
+// Off Windows the system's own error codes are errno values.
+FileErrorKind system_error_kind(int code) {
+    return file_error_kind(std::error_code(code, std::generic_category()));
 }
 
 }  // namespace brenvik::platform

@@ -44,6 +44,41 @@ bool long_paths_enabled() {
     return enabled;
 }
 
+// Refused before the system is asked when the path is too long: it would report such a path as a
+// missing folder, and some systems (Wine among them) would create a file the seller's own Windows
+// could not open.
+std::FILE* open_for_writing(const fs::path& path, const wchar_t* mode) {
+    if (beyond_path_limit(path)) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
+    return _wfopen(path.c_str(), mode);
+}
+
+// Windows system error codes (winerror.h) that file operations report.
+FileErrorKind windows_error_kind(DWORD code) {
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return FileErrorKind::not_found;
+        case ERROR_ACCESS_DENIED:
+            return FileErrorKind::access_denied;
+        case ERROR_WRITE_PROTECT:
+            return FileErrorKind::read_only;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_BUSY:
+            return FileErrorKind::in_use;
+        case ERROR_HANDLE_DISK_FULL:
+        case ERROR_DISK_FULL:
+            return FileErrorKind::disk_full;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return FileErrorKind::name_too_long;
+        default:
+            return FileErrorKind::other;
+    }
+}
+
 }  // namespace
 
 bool beyond_path_limit(const fs::path& path) {
@@ -72,13 +107,11 @@ std::string read_whole_file(const fs::path& path) {
 }
 
 std::FILE* create_file(const fs::path& path) {
-    // Refused before the system is asked: it would report such a path as a missing folder, and some
-    // systems (Wine among them) would create a file the seller's own Windows could not open.
-    if (beyond_path_limit(path)) {
-        errno = ENAMETOOLONG;
-        return nullptr;
-    }
-    return _wfopen(path.c_str(), L"wb");
+    return open_for_writing(path, L"wb");
+}
+
+std::FILE* open_for_append(const fs::path& path) {
+    return open_for_writing(path, L"ab");
 }
 
 void replace_file(const fs::path& from, const fs::path& to, std::chrono::milliseconds patience) {
@@ -92,11 +125,23 @@ void replace_file(const fs::path& from, const fs::path& to, std::chrono::millise
             file_error_kind(std::error_code(static_cast<int>(code), std::system_category()));
         const bool held = kind == FileErrorKind::in_use || kind == FileErrorKind::access_denied;
         if (!held || std::chrono::steady_clock::now() >= give_up) {
-            throw fs::filesystem_error("cannot replace the file", from, to,
-                                       std::error_code(static_cast<int>(code), std::system_category()));
+            throw FileNotReplaced("cannot replace the file", from, to,
+                                  std::error_code(static_cast<int>(code), std::system_category()));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+std::string_view text_line_end() {
+    return "\r\n";
+}
+
+bool windows_file_names() {
+    return true;
+}
+
+FileErrorKind system_error_kind(int code) {
+    return windows_error_kind(static_cast<DWORD>(code));
 }
 
 }  // namespace brenvik::platform

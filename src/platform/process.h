@@ -32,6 +32,9 @@ public:
 
 ProcessRunner& system_process_runner();
 
+// The most physical memory this process has held so far, in KiB.
+long peak_memory_kb();
+
 // One argument as the Microsoft C runtime and CommandLineToArgvW read it back: unchanged when it
 // needs no quotes, otherwise in double quotes with backslashes doubled where they precede a quote.
 std::string quote_windows_argument(std::string_view arg);

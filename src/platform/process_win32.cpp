@@ -2,6 +2,8 @@
 
 #include "platform/win32_text.h"
 
+#include <psapi.h>
+
 namespace brenvik::platform {
 namespace {
 
@@ -109,6 +111,14 @@ public:
 ProcessRunner& system_process_runner() {
     static WindowsRunner runner;
     return runner;
+}
+
+// The peak working set: the most of the process's memory that was resident at once.
+long peak_memory_kb() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!::K32GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters)) return 0;
+    return static_cast<long>(counters.PeakWorkingSetSize / 1024);
 }
 
 }  // namespace brenvik::platform

@@ -28,4 +28,11 @@ inline constexpr std::chrono::hours STALE_SCRATCH_AGE{24};
 // to the current user go; links are never followed, neither the folder itself nor anything in it.
 void remove_stale_scratch_folders(const std::filesystem::path& base);
 
+// A symbolic link, or on Windows any reparse point (junctions included).
+bool is_link(const std::filesystem::path& path);
+
+// A real folder (no link) of the current user. On Windows the temporary folder lies in the user's
+// own profile, where nobody else writes.
+bool is_own_folder(const std::filesystem::path& path);
+
 }  // namespace brenvik::platform

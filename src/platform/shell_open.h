@@ -6,10 +6,8 @@
 
 namespace brenvik::platform {
 
-// Opens a file or folder with the program the system associates with it, and a web address (also a
-// file:// address of a local page) in the default web browser, without waiting for either. False when
-// nothing could be started; callers usually ignore that.
-bool shell_open_path(const std::filesystem::path& path);
+// Opens a web address (also a file:// address of a local page) in the default web browser, without
+// waiting for it. False when nothing could be started; callers usually ignore that.
 bool shell_open_url(std::string_view url);
 
 // The file:// address of an absolute path, its bytes outside the plain URL characters percent-encoded

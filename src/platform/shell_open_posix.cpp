@@ -46,10 +46,6 @@ bool open_detached(const std::string& target) {
 
 }  // namespace
 
-bool shell_open_path(const std::filesystem::path& path) {
-    return open_detached(path.string());
-}
-
 bool shell_open_url(std::string_view url) {
     return open_detached(std::string(url));
 }

@@ -16,12 +16,6 @@ bool open_with_shell(const std::wstring& target) {
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
-}  // namespace
-
-bool shell_open_path(const std::filesystem::path& path) {
-    return open_with_shell(path.wstring());
-}
-
 // The program that opens web addresses (the default web browser, as the user chose it), or nothing.
 std::wstring web_browser() {
     DWORD size = MAX_PATH;
@@ -33,6 +27,8 @@ std::wstring web_browser() {
     exe.resize(size > 0 ? size - 1 : 0);
     return exe;
 }
+
+}  // namespace
 
 // Handed to the browser itself: the shell's own open of a file:// address of a local page would start
 // whatever program owns ".html" instead.

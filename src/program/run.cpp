@@ -2,73 +2,24 @@
 
 #include <mupdf/fitz.h>
 
-#include <cctype>
-#include <charconv>
 #include <chrono>
 #include <future>
 #include <optional>
-#include <utility>
 
 #include "common/unicode_text.h"
 #include "foundation/failure_text.h"
 #include "foundation/settings.h"
 #include "foundation/texts.h"
+#include "merge/layouts.h"
 #include "platform/utf8_path.h"
 
 namespace brenvik {
-namespace {
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-}  // namespace
 
 std::string pdf_library_problem() {
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
     if (!ctx) return "ERROR: MuPDF could not be started: no memory for its context";
     fz_drop_context(ctx);
     return {};
-}
-
-namespace {
-
-// The decimal integer in `text` (blanks around it, a sign before it), as its sign and digits; nothing
-// when the text is no such integer.
-std::optional<std::pair<bool, std::string_view>> read_integer(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return std::nullopt;
-    for (const char c : text) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    }
-    return std::pair{negative, text};
-}
-
-}  // namespace
-
-int parse_layout(std::string_view text) {
-    const auto number = read_integer(text);
-    if (!number) return 1;
-    const auto [negative, digits] = *number;
-    long long value = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    // Any integer that is no layout becomes layout 1 in the job; keep huge ones out of int's range there too.
-    if (ec != std::errc() || end != digits.data() + digits.size() || value > 1'000'000) return 1;
-    return static_cast<int>(negative ? -value : value);
-}
-
-std::string layout_as_given(std::string_view text) {
-    const auto number = read_integer(text);
-    if (!number) return "1";
-    auto [negative, digits] = *number;
-    while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
-    return (negative && digits != "0" ? "-" : "") + std::string(digits);
 }
 
 int run_program(const std::vector<std::string>& args, RunSteps& steps) {

@@ -47,13 +47,6 @@ public:
 // Empty when the PDF library can be started; otherwise the one "ERROR: ..." line to print before exiting 10.
 std::string pdf_library_problem();
 
-// The layout argument: a decimal integer with optional blanks around it and a sign; 1 when it is none.
-int parse_layout(std::string_view text);
-
-// The layout argument as a failure report names it: the integer as written (without blanks, "+" and
-// leading zeros), also one too large to be merged as anything but layout 1; "1" when it is no integer.
-std::string layout_as_given(std::string_view text);
-
 // Chooses the run mode from the arguments (without the program name) and returns the exit status.
 int run_program(const std::vector<std::string>& args, RunSteps& steps);
 

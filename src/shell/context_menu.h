@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/program_name.h"
 #include "foundation/dialogs.h"
 #include "platform/registry.h"
 
@@ -16,7 +17,8 @@ inline constexpr std::array<std::string_view, 2> MENU_ROOTS = {
     "Software\\Classes\\CompressedFolder",
     "Software\\Classes\\SystemFileAssociations\\.zip",
 };
-inline constexpr std::string_view MENU_KEY = "\\shell\\MergeBrenvik";
+// The menu's key below each root: \shell\MergeBrenvik.
+inline const std::string MENU_KEY = "\\shell\\Merge" + std::string(APP_TITLE);
 
 // The refusal where there is no registry; a fixed text, not translated.
 inline constexpr std::string_view MENU_WINDOWS_ONLY = "Установка меню поддерживается только в Windows.";

@@ -5,6 +5,7 @@
 #include <wx/gbsizer.h>
 #include <wx/stattext.h>
 
+#include "common/program_name.h"
 #include "foundation/settings.h"
 #include "foundation/texts.h"
 #include "ui/controls.h"
@@ -19,7 +20,7 @@ constexpr int BUTTON_CHARS = 16;
 
 wxDialog* new_language_window(wxWindow* parent) {
     const long style = fixed_window_style() | (parent ? 0 : wxDIALOG_NO_PARENT);
-    return new wxDialog(parent, wxID_ANY, wxString::FromUTF8(APP_NAME.data(), APP_NAME.size()),
+    return new wxDialog(parent, wxID_ANY, wxString::FromUTF8(APP_TITLE.data(), APP_TITLE.size()),
                         wxDefaultPosition, wxDefaultSize, style);
 }
 

@@ -19,15 +19,9 @@ using testutil::read_file;
 using testutil::TempDir;
 using testutil::write_file;
 
-std::tm fixed_time() {
-    std::tm when{};
-    when.tm_year = 2026 - 1900;
-    when.tm_mon = 2;
-    when.tm_mday = 5;
-    when.tm_hour = 7;
-    when.tm_min = 8;
-    when.tm_sec = 9;
-    return when;
+LogTime fixed_time() {
+    using namespace std::chrono;
+    return local_days{2026y / 3 / 5} + 7h + 8min + 9s + 250ms;
 }
 
 std::vector<std::string> crlf_lines(const std::string& text) {

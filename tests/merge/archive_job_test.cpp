@@ -201,26 +201,12 @@ TEST(MakeOutputPath, NamesFollowTheArchiveAndTheLayout) {
     EXPECT_EQ(make_output_path("orders.zip", 4, false), fs::path("orders_Brenvik_MERGED_4up.pdf"));
 }
 
-TEST(UniquePath, TakesTheFirstFreeNumber) {
+TEST(MakeOutputPath, ATakenNameGetsTheFirstFreeNumber) {
     TempDir dir;
-    fs::path target = dir / "orders_Brenvik_MERGED_4up.pdf";
-    EXPECT_EQ(unique_path(target), target);
-
-    testutil::write_file(target, "x");
-    EXPECT_EQ(unique_path(target), dir / "orders_Brenvik_MERGED_4up (1).pdf");
-
+    testutil::write_file(dir / "orders_Brenvik_MERGED_4up.pdf", "x");
     testutil::write_file(dir / "orders_Brenvik_MERGED_4up (1).pdf", "x");
-    EXPECT_EQ(unique_path(target), dir / "orders_Brenvik_MERGED_4up (2).pdf");
     EXPECT_EQ(make_output_path(dir / "orders.zip", 4, false), dir / "orders_Brenvik_MERGED_4up (2).pdf");
-
-    // A folder, or a link to nowhere, takes a name as much as a file does.
-    fs::create_directory(dir / "orders_Brenvik_MERGED_4up (2).pdf");
-    fs::create_symlink(dir / "missing", dir / "orders_Brenvik_MERGED_4up (3).pdf");
-    EXPECT_EQ(unique_path(target), dir / "orders_Brenvik_MERGED_4up (4).pdf");
-
-    // A gap is filled: (1) is taken again once it is free.
-    fs::remove(dir / "orders_Brenvik_MERGED_4up (1).pdf");
-    EXPECT_EQ(unique_path(target), dir / "orders_Brenvik_MERGED_4up (1).pdf");
+    EXPECT_EQ(make_output_path(dir / "orders.zip", 4, true), dir / "orders_Brenvik_NEW_MERGED_4up.pdf");
 }
 
 class ExtractPdfs : public ::testing::Test {
@@ -286,7 +272,7 @@ TEST_F(JobTest, FirstRunThenTheSameArchiveThenAnotherLayout) {
 
     MergeResult first = process_zip(zip, 4);
     fs::path all = work_ / "orders_Brenvik_MERGED_4up.pdf";
-    MergeResult expected{all, all, all, 23, 23, 23, 23, 23, 23, 6, 6, 6, 4};
+    MergeResult expected{all, all, 23, 23, 23, 23, 6, 6, 4};
     EXPECT_EQ(first, expected);
     EXPECT_EQ(testutil::count_pdf_pages(all), 6);
     EXPECT_THAT(outputs(), ElementsAre("orders_Brenvik_MERGED_4up.pdf"));
@@ -296,7 +282,7 @@ TEST_F(JobTest, FirstRunThenTheSameArchiveThenAnotherLayout) {
     now_ += std::chrono::hours{1};
     MergeResult again = process_zip(zip, 4);
     fs::path numbered = work_ / "orders_Brenvik_MERGED_4up (1).pdf";
-    EXPECT_EQ(again, (MergeResult{numbered, numbered, std::nullopt, 23, 23, 0, 23, 23, 0, 6, 6, 0, 4}));
+    EXPECT_EQ(again, (MergeResult{numbered, std::nullopt, 23, 0, 23, 0, 6, 0, 4}));
     EXPECT_EQ(testutil::count_pdf_pages(numbered), 6);
     EXPECT_EQ(outputs().size(), 2u);
     for (const auto& [key, entry] : load_waybill_history())
@@ -304,7 +290,7 @@ TEST_F(JobTest, FirstRunThenTheSameArchiveThenAnotherLayout) {
 
     MergeResult six = process_zip(zip, 6);
     fs::path all6 = work_ / "orders_Brenvik_MERGED_6up.pdf";
-    EXPECT_EQ(six, (MergeResult{all6, all6, all6, 23, 23, 23, 23, 23, 23, 4, 4, 4, 6}));
+    EXPECT_EQ(six, (MergeResult{all6, all6, 23, 23, 23, 23, 4, 4, 6}));
     auto both = stamped(members, 4);
     both.merge(stamped(members, 6));
     EXPECT_EQ(recorded(), both);
@@ -329,7 +315,7 @@ TEST_F(JobTest, OnlyTheNewWaybillsGoIntoTheSecondFileInTheirOrder) {
     MergeResult result = process_zip(zip, 1);
     fs::path all = work_ / "evening_Brenvik_MERGED.pdf";
     fs::path fresh = work_ / "evening_Brenvik_NEW_MERGED.pdf";
-    EXPECT_EQ(result, (MergeResult{all, all, fresh, 8, 8, 4, 8, 8, 4, 8, 8, 4, 1}));
+    EXPECT_EQ(result, (MergeResult{all, fresh, 8, 4, 8, 4, 8, 4, 1}));
     EXPECT_THAT(page_labels(all, labels), ElementsAreArray(labels));
     EXPECT_THAT(page_labels(fresh, labels), ElementsAre("waybillb", "waybilld", "waybille", "waybillh"));
     EXPECT_EQ(recorded(), stamped(members, 1));
@@ -341,7 +327,7 @@ TEST_F(JobTest, SomeNewInLayoutFourCountsSheetsPerFile) {
     MergeResult result = process_zip(archive("orders.zip", members), 4);
     fs::path all = work_ / "orders_Brenvik_MERGED_4up.pdf";
     fs::path fresh = work_ / "orders_Brenvik_NEW_MERGED_4up.pdf";
-    EXPECT_EQ(result, (MergeResult{all, all, fresh, 23, 23, 5, 23, 23, 5, 6, 6, 2, 4}));
+    EXPECT_EQ(result, (MergeResult{all, fresh, 23, 5, 23, 5, 6, 2, 4}));
     EXPECT_EQ(testutil::count_pdf_pages(fresh), 2);
 }
 

@@ -380,7 +380,8 @@ TEST_F(History, LoadAndRecordFailWhenTheProgramFolderCannotBeWritten) {
     testutil::write_file(dir_ / "file", "x");
     platform::set_app_dir_for_testing(dir_ / "file" / "sub");
     EXPECT_THROW(load_waybill_history(), fs::filesystem_error);
-    EXPECT_THROW(record_processed_waybills({pdf("a.pdf", "a")}, 4), fs::filesystem_error);
+    const fs::path file = pdf("a.pdf", "a");
+    EXPECT_THROW(record_waybill_keys({file}, {key_for_file(file, 4)}, 4), fs::filesystem_error);
 }
 
 TEST_F(History, RecordingStampsEveryFileWithOneTime) {
@@ -392,7 +393,7 @@ TEST_F(History, RecordingStampsEveryFileWithOneTime) {
                   "gone.pdf;01.03.2025 10:00:00;k-gone;1\r\n");
     now_ = at(2025, 3, 5, 14, 7, 9, 250000);
     std::vector<fs::path> files = {pdf("b.pdf", "b"), pdf("ABC.pdf", "abc"), pdf("C.pdf", "c")};
-    LocalDateTime stamp = record_processed_waybills(files, 4);
+    LocalDateTime stamp = record_waybill_keys(files, keys_for_files(files, 4), 4);
     EXPECT_EQ(stamp, now_);
     WaybillHistory history = load_waybill_history();
     EXPECT_EQ(*history.find(ABC_KEY_4), (HistoryEntry{"ABC.pdf", floor<seconds>(now_), 4}));
@@ -407,8 +408,9 @@ TEST_F(History, RecordingStampsEveryFileWithOneTime) {
 TEST_F(History, FailedRecordingKeepsTheEarlierHistory) {
     const std::string text = BOM + HEADER + "keep.pdf;04.03.2025 10:00:00;k-keep;1\r\n";
     write_history(text);
-    EXPECT_THROW(record_processed_waybills({pdf("a.pdf", "a"), dir_ / "missing.pdf"}, 4),
-                 fs::filesystem_error);
+    const fs::path file = pdf("a.pdf", "a");
+    EXPECT_THROW(record_waybill_keys({file, dir_ / "missing.pdf"}, {key_for_file(file, 4)}, 4),
+                 std::invalid_argument);
     EXPECT_EQ(history_file(), text);
 }
 
@@ -473,7 +475,7 @@ TEST_F(History, TwoProcessesRecordingAtOnceLoseNothing) {
                 char c;
                 (void)!read(go[0], &c, 1);  // waits until the parent closes the pipe
                 try {
-                    record_processed_waybills(batch, 4);
+                    record_waybill_keys(batch, keys_for_files(batch, 4), 4);
                     _exit(0);
                 } catch (...) {
                     _exit(1);

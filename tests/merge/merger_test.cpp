@@ -143,20 +143,6 @@ TEST(Grid, CellsFillTheSheetInsideTheMargin) {
     }
 }
 
-TEST(CollectPages, FilesInOrderThenPagesInOrder) {
-    TempDir dir;
-    testutil::make_labelled_pdf(dir / "b.pdf", "b", 3);
-    testutil::make_labelled_pdf(dir / "a.pdf", "a", 2);
-    const std::vector<PageRef> refs = collect_pages({dir / "b.pdf", dir / "a.pdf"});
-    ASSERT_EQ(refs.size(), 5u);
-    const std::pair<fs::path, int> expected[] = {
-        {dir / "b.pdf", 0}, {dir / "b.pdf", 1}, {dir / "b.pdf", 2}, {dir / "a.pdf", 0}, {dir / "a.pdf", 1}};
-    for (size_t i = 0; i < refs.size(); ++i) {
-        EXPECT_EQ(refs[i].file, expected[i].first);
-        EXPECT_EQ(refs[i].index, expected[i].second);
-    }
-}
-
 // A full-page dark source in every cell of a sheet: the drawn rectangle must match the worked
 // figures, both as written into the sheet and as rendered.
 struct Placement {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 using namespace brenvik::platform;
 using namespace std::chrono_literals;
@@ -86,3 +87,11 @@ TEST(ProcessRunner, ReportsAProgramThatCannotStart) {
 }
 
 }  // namespace
+
+TEST(PeakMemory, CountsMemoryTheProcessHasTouched) {
+    constexpr std::size_t size = std::size_t{64} << 20;
+    // Filled with zeros, so every page of it has been resident at once; the compiler must keep it.
+    std::vector<char> block(size);
+    asm volatile("" : : "r"(block.data()) : "memory");
+    EXPECT_GE(peak_memory_kb(), static_cast<long>(size / 1024));
+}

@@ -41,10 +41,10 @@ protected:
     std::string saved_path_;
 };
 
-TEST_F(ShellOpen, HandsAPathOrAnAddressToTheDesktopsOpener) {
-    fs::path file = dir_ / utf8_to_path("Инструкция O'Brien.html");
-    EXPECT_TRUE(platform::shell_open_path(file));
-    EXPECT_EQ(wait_for_record(), path_to_utf8(file));
+TEST_F(ShellOpen, HandsAnAddressToTheDesktopsOpener) {
+    const std::string page = platform::file_url(dir_ / utf8_to_path("Инструкция O'Brien.html"));
+    EXPECT_TRUE(platform::shell_open_url(page));
+    EXPECT_EQ(wait_for_record(), page);
     fs::remove(record());
     EXPECT_TRUE(platform::shell_open_url("https://t.me/brenvik_support"));
     EXPECT_EQ(wait_for_record(), "https://t.me/brenvik_support");

@@ -98,14 +98,6 @@ using Steps = std::vector<std::string>;
 
 }  // namespace
 
-TEST(ParseLayout, ReadsADecimalIntegerWithBlanksAndSign) {
-    const std::vector<std::pair<std::string, int>> cases = {
-        {"9", 9}, {" 4 ", 4}, {"+6", 6},  {"-4", -4}, {"2", 2},   {"0", 0}, {"\t9\n", 9},
-        {"x", 1}, {"", 1},    {"4.0", 1}, {"0x4", 1}, {"4 4", 1}, {"+", 1}, {"--4", 1},
-    };
-    for (const auto& [text, layout] : cases) EXPECT_EQ(parse_layout(text), layout) << "'" << text << "'";
-}
-
 TEST_F(Startup, InstallAndUninstallSwitchesComeFirstAndIgnoreLetterCase) {
     EXPECT_EQ(run_program({"--INSTALL"}, steps), 0);
     EXPECT_EQ(run_program({"--install", "extra"}, steps), 0);

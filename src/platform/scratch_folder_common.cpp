@@ -6,13 +6,6 @@
 #include <system_error>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "platform/utf8_path.h"
 
 namespace fs = std::filesystem;
@@ -29,29 +22,6 @@ bool is_scratch_name(std::string_view name) {
         if (c < '0' || c > '9') return false;
     }
     return true;
-}
-
-// A symbolic link, or on Windows any reparse point (junctions included).
-bool is_link(const fs::path& path) {
-#ifdef _WIN32
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-#else
-    std::error_code ignored;
-    return fs::is_symlink(fs::symlink_status(path, ignored));
-#endif
-}
-
-// A real folder (no link) of the current user. On Windows the temporary folder lies in the user's
-// own profile, where nobody else writes.
-bool is_own_folder(const fs::path& path) {
-#ifdef _WIN32
-    std::error_code ignored;
-    return !is_link(path) && fs::is_directory(fs::status(path, ignored));
-#else
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
-#endif
 }
 
 // Removes a file or folder with its contents; a link inside is removed itself, never followed.

@@ -1,7 +1,5 @@
 #include "platform/local_clock.h"
 
-#include <ctime>
-
 namespace brenvik::platform {
 
 using namespace std::chrono;
@@ -10,13 +8,10 @@ std::optional<local_time<microseconds>> to_local_time(sys_time<microseconds> mom
     sys_seconds whole = floor<seconds>(moment);
     // Straight from the count of seconds: converting to the system clock's nanoseconds overflows
     // for dates after 2262, which a damaged history may hold.
-    std::time_t t = static_cast<std::time_t>(whole.time_since_epoch().count());
-    std::tm tm{};
-#ifdef _WIN32
-    if (localtime_s(&tm, &t) != 0) return std::nullopt;
-#else
-    if (localtime_r(&t, &tm) == nullptr) return std::nullopt;
-#endif
+    const std::optional<std::tm> calendar =
+        local_calendar_time(static_cast<std::time_t>(whole.time_since_epoch().count()));
+    if (!calendar) return std::nullopt;
+    const std::tm& tm = *calendar;
     auto day = year{tm.tm_year + 1900} / month{static_cast<unsigned>(tm.tm_mon + 1)} /
                static_cast<unsigned>(tm.tm_mday);
     // The leap second some systems report as :60 is folded into the following second.

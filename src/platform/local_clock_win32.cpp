@@ -1,0 +1,11 @@
+#include "platform/local_clock.h"
+
+namespace brenvik::platform {
+
+std::optional<std::tm> local_calendar_time(std::time_t seconds) {
+    std::tm tm{};
+    if (localtime_s(&tm, &seconds) != 0) return std::nullopt;
+    return tm;
+}
+
+}  // namespace brenvik::platform
