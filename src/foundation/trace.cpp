@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <typeinfo>
 
@@ -21,14 +22,17 @@ struct Record {
     Stack stack;
 };
 
-// The last few throws of this thread; a handler asks for its failure soon after the throw.
-constexpr std::size_t RECORDS = 16;
-thread_local std::array<Record, RECORDS> records;
-thread_local std::size_t next_record = 0;
+// The last throws of the program, on any of its threads: a job's failure is thrown on the thread that
+// runs it and logged on the thread that shows it, soon after the throw.
+constexpr std::size_t RECORDS = 64;
+std::mutex records_mutex;
+std::array<Record, RECORDS> records;
+std::size_t next_record = 0;
 
 }  // namespace
 
 void record_throw(const void* object, Stack stack) {
+    std::lock_guard lock(records_mutex);
     Record& slot = records[next_record % RECORDS];
     slot.object = object;
     slot.stack = std::move(stack);
@@ -36,12 +40,14 @@ void record_throw(const void* object, Stack stack) {
 }
 
 void forget_throw(const void* object) noexcept {
+    std::lock_guard lock(records_mutex);
     for (Record& r : records) {
         if (r.object == object) r.object = nullptr;
     }
 }
 
 bool recorded_stack(const void* object, Stack& out) {
+    std::lock_guard lock(records_mutex);
     // Newest first: an address freed by an earlier failure may be reused by a later one.
     for (std::size_t i = 1; i <= RECORDS && i <= next_record; ++i) {
         const Record& r = records[(next_record - i) % RECORDS];

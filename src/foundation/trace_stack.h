@@ -25,7 +25,7 @@ Stack capture_stack(std::size_t skip);
 // What is known about one return address; inlined calls give several frames, innermost first.
 std::vector<Frame> resolve(std::uintptr_t pc);
 
-// The stack recorded when `object` was thrown on this thread, if it is still remembered.
+// The stack recorded when `object` was thrown, on whichever thread, if it is still remembered.
 bool recorded_stack(const void* object, Stack& out);
 
 // Called by the throw hooks: at a throw, and when an exception object is made.

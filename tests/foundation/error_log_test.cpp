@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/trace.h"
@@ -130,6 +131,17 @@ TEST(FailureTrace, RunsFromTheOuterCallToTheThrowSite) {
     EXPECT_LT(outer, inner) << trace;
     EXPECT_NE(trace.find("tests/foundation/error_log_test.cpp:"), std::string::npos) << trace;
     EXPECT_TRUE(trace.ends_with("\nstd::runtime_error: boom\n")) << trace;
+    EXPECT_EQ(trace.find("Throw site not recorded"), std::string::npos) << trace;
+}
+
+// A job fails on a thread of its own and its failure is logged on the thread that shows it: the trace
+// still runs to where it was thrown.
+TEST(FailureTrace, AFailureThrownOnAnotherThreadKeepsItsThrowSite) {
+    std::exception_ptr exc;
+    std::thread job([&exc] { exc = caught(start_failing_work, "boom"); });
+    job.join();
+    const std::string trace = failure_trace(exc);
+    EXPECT_NE(trace.find("fail_deep_inside"), std::string::npos) << trace;
     EXPECT_EQ(trace.find("Throw site not recorded"), std::string::npos) << trace;
 }
 
