@@ -70,7 +70,8 @@ std::string module_location(std::uintptr_t pc) {
 }
 
 // Drops what lies outside the program's calls: the frames above main, or, on a thread without main,
-// the frames of other modules (Windows' thread start) at the outer end.
+// everything from the first frame of another module on (Windows' thread start, past which the walk of
+// the stack finds no more calls of the program, only what looks like them).
 void trim_outer_end(Stack& stack) {
     const auto main_start = reinterpret_cast<std::uintptr_t>(&main);
     for (std::size_t i = 0; i < stack.pcs.size(); ++i) {
@@ -80,7 +81,12 @@ void trim_outer_end(Stack& stack) {
         }
     }
     const HMODULE program = ::GetModuleHandleW(nullptr);
-    while (!stack.pcs.empty() && module_of(stack.pcs.back()) != program) stack.pcs.pop_back();
+    for (std::size_t i = 0; i < stack.pcs.size(); ++i) {
+        if (module_of(stack.pcs[i]) != program) {
+            stack.pcs.resize(i);
+            return;
+        }
+    }
 }
 
 // The stack of the code that threw: everything inside the hook, up to and including its own frame,

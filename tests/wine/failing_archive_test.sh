@@ -23,7 +23,8 @@ grep -qF "ZIP: $orders_win\\без накладных.zip" "$log" || fail "the e
 grep -q 'NUP: 4' "$log" || fail "the entry lacks the layout: $(cat "$log")"
 [[ ! -e "$orders_dir/без накладных_Brenvik_MERGED_4up.pdf" ]] || fail "a merged file was written for the failed archive"
 
-# The traceback runs from main to the throw site, one Brenvik.exe frame a line, and nothing else.
+# The traceback runs from the outermost call of the job's thread to the throw site, one Brenvik.exe frame a
+# line, and nothing else.
 traceback=$(tr -d '\r' <"$log" | sed -n '/^Traceback:$/,/^===== END ERROR/p' | sed '1d;$d')
 frames=$(grep '^  at ' <<<"$traceback" || true)
 [[ -n $frames ]] || fail "the traceback has no frames: $traceback"
@@ -31,12 +32,11 @@ if grep -v '^  at ?? (Brenvik\.exe+0x[0-9a-f]*)$' <<<"$frames"; then
   fail "the traceback holds frames of other modules or of unknown form: $traceback"
 fi
 grep -q 'Throw site not recorded' <<<"$traceback" && fail "the throw site was not recorded: $traceback"
-# With the build's symbols the frames name functions and source lines: main first, the job last.
+# With the build's symbols the frames name functions and source lines: from the start of the job's own
+# thread through process_zip to the throw site in the merge code.
 resolved=$("$(dirname "$dist")/symbols/windows-trace" "$log" | sed -n '/^Traceback:$/,/^std::/p' | grep '^  at ')
 echo "$resolved"
-head -n1 <<<"$resolved" | grep -q '^  at main (src/program/main\.cpp:[0-9]*)$' ||
-  fail "the resolved traceback does not begin with main: $resolved"
 tail -n1 <<<"$resolved" | grep -q ' (src/merge/[a-z_]*\.cpp:[0-9]*)$' ||
   fail "the resolved traceback does not end at the throw site in the merge code: $resolved"
 grep -q 'process_zip' <<<"$resolved" || fail "the resolved traceback does not pass through process_zip: $resolved"
-echo "PASS: the failing archive ended in the error window with status 1 and its log entry, whose traceback resolves from main to the throw site"
+echo "PASS: the failing archive ended in the error window with status 1 and its log entry, whose traceback resolves from the job's thread to the throw site"
