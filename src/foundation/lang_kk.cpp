@@ -34,12 +34,19 @@ constexpr TextEntry ENTRIES[] = {
 
     // Progress window.
     {"merging_title", "PDF біріктіру"},
+    {"merging_count", "{total} ішінен {done}"},
+    {"merging_waiting_history",
+     "Brenvik-тің басқа іске қосылуы жүкқұжаттар тарихымен жұмысын аяқтағанша күтеміз…"},
     {"merging_hint", "Күте тұрыңыз.\nБағдарлама таңдалған PDF файлдарын біріктіруде."},
 
     // Result window.
     {"done_title", "PDF сәтті біріктірілді"},
     {"done_hint",
      "Дайын PDF файлдары жасалды.\nҚажет файлды ашып, беттерін тексеріп, басып шығаруға жіберіңіз."},
+    {"done_title_nothing_new", "Жаңа жүкқұжаттар жоқ"},
+    {"done_hint_nothing_new",
+     "Мұрағаттағы барлық жүкқұжат соңғы үш күнде өңделген.\nФайлда тек солар бар: олардың басып "
+     "шығарылған-шығарылмағанын тексеріңіз."},
     {"detail_version", "Бағдарлама нұсқасы: {version}"},
     {"detail_file_all", "Барлығы бар файл: {path}"},
     {"detail_file_new", "Жаңалары бар файл: {path}"},
@@ -58,6 +65,8 @@ constexpr TextEntry ENTRIES[] = {
     {"open_help", "Нұсқаулық"},
 
     // Old sheets cleanup.
+    {"answer_yes", "Иә"},
+    {"answer_no", "Жоқ"},
     {"old_sheets_none", "Ескі парақтар жоқ."},
     {"old_sheets_confirm",
      "Үш тәуліктен ескі дайын парақтарды жою керек пе?\n\n{names}\n\nБастапқы мұрағаттар мен жүкқұжат тарихы "
@@ -74,6 +83,7 @@ constexpr TextEntry ENTRIES[] = {
     // Failures of the menu registration and the archive job; the archive picker.
     {"exe_not_found", "{name}.exe файлы табылмады.\n\nҚалта:\n{folder}"},
     {"zip_not_found", "ZIP файлы табылмады:\n{path}"},
+    {"zip_filter", "ZIP-мұрағаттар"},
     {"choose_zip", "Жүкқұжаттары бар ZIP-мұрағатты таңдаңыз"},
 
     // Failures of a merge run that the user can act on: what happened, which file, what to do.
@@ -93,6 +103,9 @@ constexpr TextEntry ENTRIES[] = {
     {"failure_archive_too_large",
      "Мұрағат ашуға тым үлкен:\n{files}\n\nЖүкқұжаттарды бірнеше шағын мұрағатқа бөліп, әрқайсысын бөлек "
      "біріктіріңіз."},
+    {"failure_no_pdf",
+     "Мұрағатта жүкқұжаттардың PDF файлдары табылмады:\n{files}\n\nKaspi жүкқұжаттары бар мұрағат "
+     "таңдалғанын тексеріңіз, қажет болса оны қайта жүктеп алып, біріктіруді қайта іске қосыңыз."},
     {"failure_waybill_password",
      "Мына жүкқұжаттар құпиясөзбен қорғалған, оларды ашу мүмкін емес:\n{files}\n\nОларды Kaspi-ден қайта "
      "жүктеп алыңыз немесе мұрағаттан алып тастап, біріктіруді қайта іске қосыңыз."},

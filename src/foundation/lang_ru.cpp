@@ -34,12 +34,19 @@ constexpr TextEntry ENTRIES[] = {
 
     // Progress window.
     {"merging_title", "Объединение PDF"},
+    {"merging_count", "{done} из {total}"},
+    {"merging_waiting_history",
+     "Ждём, пока другой запуск Brenvik закончит работу с историей накладных…"},
     {"merging_hint", "Пожалуйста, подождите.\nПрограмма объединяет выбранные PDF-файлы."},
 
     // Result window.
     {"done_title", "PDF успешно объединён"},
     {"done_hint",
      "Готовые PDF-файлы созданы.\nОткройте нужный файл, проверьте страницы и отправьте его на печать."},
+    {"done_title_nothing_new", "Новых накладных нет"},
+    {"done_hint_nothing_new",
+     "Все накладные из архива уже обрабатывались за последние три дня.\nФайл содержит только их: "
+     "проверьте, не напечатаны ли они уже."},
     {"detail_version", "Версия программы: {version}"},
     {"detail_file_all", "Файл со всеми: {path}"},
     {"detail_file_new", "Файл с новыми: {path}"},
@@ -58,6 +65,8 @@ constexpr TextEntry ENTRIES[] = {
     {"open_help", "Инструкция"},
 
     // Old sheets cleanup.
+    {"answer_yes", "Да"},
+    {"answer_no", "Нет"},
     {"old_sheets_none", "Старых листов нет."},
     {"old_sheets_confirm",
      "Удалить готовые листы старше трёх суток?\n\n{names}\n\nИсходные архивы и история накладных не "
@@ -74,6 +83,7 @@ constexpr TextEntry ENTRIES[] = {
     // Failures of the menu registration and the archive job; the archive picker.
     {"exe_not_found", "Файл {name}.exe не найден.\n\nПапка:\n{folder}"},
     {"zip_not_found", "ZIP-файл не найден:\n{path}"},
+    {"zip_filter", "ZIP-архивы"},
     {"choose_zip", "Выберите ZIP-архив с накладными"},
 
     // Failures of a merge run that the user can act on: what happened, which file, what to do.
@@ -92,6 +102,9 @@ constexpr TextEntry ENTRIES[] = {
     {"failure_archive_too_large",
      "Архив слишком большой для распаковки:\n{files}\n\nРазделите накладные на несколько архивов поменьше и "
      "объедините каждый по отдельности."},
+    {"failure_no_pdf",
+     "В архиве не найдено PDF-файлов накладных:\n{files}\n\nПроверьте, что выбран архив с накладными из "
+     "Kaspi, при необходимости скачайте его ещё раз и запустите объединение снова."},
     {"failure_waybill_password",
      "Эти накладные защищены паролем и не открываются:\n{files}\n\nСкачайте их из Kaspi ещё раз или уберите "
      "из архива и запустите объединение снова."},

@@ -261,6 +261,25 @@ void write_flag(const fs::path& folder, std::string_view name, bool value) {
     _write_all(folder, settings);
 }
 
+namespace {
+constexpr std::string_view LAST_LAYOUT = "last_layout";
+}  // namespace
+
+std::optional<int> read_last_layout(const fs::path& folder) {
+    const ordered_json settings = _read_all(folder);
+    const auto it = settings.find(std::string(LAST_LAYOUT));
+    if (it == settings.end() || !it->is_number_integer()) return std::nullopt;
+    const auto value = it->get<std::int64_t>();
+    if (value < 0 || value > 1000) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+void write_last_layout(const fs::path& folder, int nup) {
+    ordered_json settings = _read_all(folder);
+    settings[std::string(LAST_LAYOUT)] = nup;
+    _write_all(folder, settings);
+}
+
 // --- Folders and language ---
 
 fs::path data_dir() {

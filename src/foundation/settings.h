@@ -41,6 +41,9 @@ void write_language(const std::filesystem::path& folder, std::string_view lang);
 // Whether the member holds a true value: anything but false, null, 0, "", [] and {}.
 bool read_flag(const std::filesystem::path& folder, std::string_view name);
 void write_flag(const std::filesystem::path& folder, std::string_view name, bool value);
+// The layout of the last run that went through, when one was saved as a whole number; nothing else.
+std::optional<int> read_last_layout(const std::filesystem::path& folder);
+void write_last_layout(const std::filesystem::path& folder, int nup);
 
 // "kk" when the Windows interface language is Kazakh, otherwise "ru".
 std::string system_language();

@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/fontenum.h>
 #include <wx/sizer.h>
@@ -183,6 +184,25 @@ wxString wx_text(std::string_view text) {
 
 long fixed_window_style() {
     return wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
+}
+
+wxDialog* new_window(wxWindow* parent, const wxString& title) {
+    const long style = fixed_window_style() | (parent ? 0 : wxDIALOG_NO_PARENT);
+    auto* win = new wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, style);
+    // wxWidgets' own Escape presses a Cancel or OK button, which most windows here do not have.
+    win->Bind(wxEVT_CHAR_HOOK, [win](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+            win->Close();
+            return;
+        }
+        event.Skip();
+    });
+    return win;
+}
+
+void make_default(wxButton* button) {
+    button->SetDefault();
+    button->SetFocus();
 }
 
 namespace {

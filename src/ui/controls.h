@@ -9,6 +9,7 @@
 #include <wx/string.h>
 
 class wxButton;
+class wxDialog;
 class wxTopLevelWindow;
 class wxWindow;
 
@@ -46,6 +47,13 @@ void wait_until_placed(wxTopLevelWindow* win);
 
 // Window style of every window: a title bar with a close box, no resizing.
 long fixed_window_style();
+
+// A window of the program in that style, owned by `parent` (none: a window of its own). Escape acts as
+// its close box: whatever the close box does, or refuses, Escape does too.
+wxDialog* new_window(wxWindow* parent, const wxString& title);
+
+// Makes `button` the one Enter presses, marked so, and gives it the keyboard focus.
+void make_default(wxButton* button);
 
 // Handles the events of every window until `win` has been destroyed. Other windows stay usable.
 void run_until_destroyed(wxTopLevelWindow* win);

@@ -27,12 +27,17 @@ bool has_fixed_size(const wxTopLevelWindow* win) {
     return min.IsFullySpecified() && min == win->GetMaxSize();
 }
 
-// The inner size a window has, or asks for while center_window has not fixed one.
-wxSize present_size(wxTopLevelWindow* win) {
-    if (!has_fixed_size(win) && win->GetSizer()) {
-        return win->GetSizer()->ComputeFittingClientSize(win);
+// The inner size a window is given: at least `least`, and all that its content asks for (within the
+// screen); a window without content keeps its size unless one is given.
+wxSize fitting_size(wxTopLevelWindow* win, std::optional<wxSize> least) {
+    wxSize size = least.value_or(wxSize(0, 0));
+    if (win->GetSizer()) {
+        win->SetSizeHints(wxDefaultSize, wxDefaultSize);
+        size.IncTo(win->GetSizer()->ComputeFittingClientSize(win));
+    } else if (!least) {
+        size = win->GetClientSize();
     }
-    return win->GetClientSize();
+    return size;
 }
 
 // wxWidgets reads -1 as "keep the old coordinate" unless told otherwise.
@@ -64,28 +69,36 @@ Position third_rule_position(int screen_width, int screen_height, int width, int
 
 namespace {
 
-void place_window(wxTopLevelWindow* win, std::optional<int> width, std::optional<int> height,
-                  const std::function<void()>& measure) {
+// Moved to a display of another scale, a window keeps its content whole: wxWidgets scales its fonts,
+// distances and held size, and the size is fitted to the content once more.
+void refit_on_scale_change(wxTopLevelWindow* win) {
+    win->Bind(wxEVT_DPI_CHANGED, [win](wxDPIChangedEvent& event) {
+        event.Skip();
+        win->CallAfter([win] { hold_client_size(win, fitting_size(win, win->GetClientSize())); });
+    });
+}
+
+// `least` is at 100 % display scaling; the window's own display decides the pixels.
+void place_window(wxTopLevelWindow* win, std::optional<wxSize> least, const std::function<void()>& measure) {
     set_icon(win);
     try {
         win->Layout();
-        const bool given = width && height;
         const bool first = !has_fixed_size(win);
-        place_by_half_rule(win, given ? wxSize(*width, *height) : present_size(win));
+        const bool resize = first || least;
+        if (least) least = win->FromDIP(*least);
+        const auto wanted = [&] { return resize ? fitting_size(win, least) : win->GetClientSize(); };
+        place_by_half_rule(win, wanted());
         // Size and place are set before the window is first shown: a window manager places a window
         // when it maps it and may not follow a move that comes while it does so.
         show_until_painted(win);
-        wxSize wanted = given ? wxSize(*width, *height) : win->GetClientSize();
-        if (!given && first && win->GetSizer()) {
-            // GTK measures text exactly only once the window is on the screen.
-            if (measure) measure();
-            win->SetSizeHints(wxDefaultSize, wxDefaultSize);
-            wanted = win->GetSizer()->ComputeFittingClientSize(win);
-        }
+        // GTK measures text exactly only once the window is on the screen.
+        if (resize && measure) measure();
+        const wxSize size = wanted();
         // A window first shown larger than the screen, or with text measured anew, is sized again.
         const wxSize shown = win->GetClientSize();
-        place_by_half_rule(win, wanted);
-        if (wanted != shown) wait_until_placed(win);
+        place_by_half_rule(win, size);
+        if (size != shown) wait_until_placed(win);
+        if (first) refit_on_scale_change(win);
     } catch (...) {
         // Placement is cosmetic; a window in the wrong place is better than no window.
     }
@@ -94,11 +107,11 @@ void place_window(wxTopLevelWindow* win, std::optional<int> width, std::optional
 }  // namespace
 
 void center_window(wxTopLevelWindow* win, std::optional<int> width, std::optional<int> height) {
-    place_window(win, width, height, {});
+    place_window(win, width && height ? std::optional<wxSize>(wxSize(*width, *height)) : std::nullopt, {});
 }
 
 void center_window(wxTopLevelWindow* win, const std::function<void()>& measure) {
-    place_window(win, std::nullopt, std::nullopt, measure);
+    place_window(win, std::nullopt, measure);
 }
 
 void _center(wxTopLevelWindow* win) {

@@ -20,10 +20,11 @@ Position half_rule_position(int screen_width, int screen_height, int width, int 
 // One half across and one third down, rounded down; a window larger than the screen starts off its edge.
 Position third_rule_position(int screen_width, int screen_height, int width, int height);
 
-// Gives the window the icon, shows it, then gives it a fixed inner size of width x height (both given) or
-// its present size (the size its content asks for, while no size has been fixed), and centres it by the
-// one-half rule.
-// A size once fixed stays: later content does not change it. Failures leave the window as it was.
+// Gives the window the icon, shows it and centres it by the one-half rule at the inner size its content
+// asks for, at least width x height (both given; pixels at 100 % display scaling, scaled to the window's
+// display), so that no text is cut however large the system draws it. A window without content takes
+// the given size, or keeps its own.
+// A size once fixed stays, unless a size is given again: later content does not change it.
 void center_window(wxTopLevelWindow* win, std::optional<int> width = std::nullopt,
                    std::optional<int> height = std::nullopt);
 

@@ -18,42 +18,47 @@ namespace {
 constexpr int FRAME_PADDING = 24;
 constexpr int BUTTON_CHARS = 16;
 
-wxDialog* new_language_window(wxWindow* parent) {
-    const long style = fixed_window_style() | (parent ? 0 : wxDIALOG_NO_PARENT);
-    return new wxDialog(parent, wxID_ANY, wxString::FromUTF8(APP_TITLE.data(), APP_TITLE.size()),
-                        wxDefaultPosition, wxDefaultSize, style);
-}
-
 // The prompt is the same whatever language is in force: the label in Russian, each button in its own
 // language, so that a user who reads only one of them finds their way.
-void fill(wxDialog* win, std::optional<std::string>& chosen) {
+// Returns the button of the language in force (the system's before one is saved): Enter keeps it.
+wxButton* fill(wxDialog* win, std::optional<std::string>& chosen) {
+    std::string in_force = "ru";
+    try {
+        in_force = current_language();
+    } catch (...) {
+    }
+    wxButton* current = nullptr;
     auto* grid = new wxGridBagSizer();
-    auto* label = new wxStaticText(win, wxID_ANY, wxString::FromUTF8(t("choose_language", "ru")));
+    auto* label = new wxStaticText(win, wxID_ANY, wx_text(t("choose_language", "ru")));
     label->SetFont(ui_font(12));
-    grid->Add(label, wxGBPosition(0, 0), wxGBSpan(1, 2), wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, 16);
+    grid->Add(label, wxGBPosition(0, 0), wxGBSpan(1, 2), wxALIGN_CENTER_HORIZONTAL | wxBOTTOM,
+              win->FromDIP(16));
     for (std::size_t column = 0; column < LANGUAGES.size(); ++column) {
         const std::string code(LANGUAGES[column]);
-        auto* button = new wxButton(win, wxID_ANY, wxString::FromUTF8(t("language_" + code, code)),
-                                    wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        auto* button = new wxButton(win, wxID_ANY, wx_text(t("language_" + code, code)), wxDefaultPosition,
+                                    wxDefaultSize, wxBU_EXACTFIT);
         set_width_chars(button, BUTTON_CHARS);
         button->Bind(wxEVT_BUTTON, [win, code, &chosen](wxCommandEvent&) {
             chosen = code;
             win->Destroy();
         });
-        grid->Add(button, wxGBPosition(1, static_cast<int>(column)), wxGBSpan(1, 1), wxLEFT | wxRIGHT, 6);
+        grid->Add(button, wxGBPosition(1, static_cast<int>(column)), wxGBSpan(1, 1), wxLEFT | wxRIGHT,
+                  win->FromDIP(6));
+        if (code == in_force || !current) current = button;
     }
     auto* frame = new wxBoxSizer(wxVERTICAL);
-    frame->Add(grid, 0, wxALL, FRAME_PADDING);
+    frame->Add(grid, 0, wxALL, win->FromDIP(FRAME_PADDING));
     win->SetSizer(frame);
     fit_to_content(win);
+    return current;
 }
 
 }  // namespace
 
 std::optional<std::string> choose_language_window(wxWindow* parent) {
     std::optional<std::string> chosen;
-    wxDialog* win = new_language_window(parent);
-    fill(win, chosen);
+    wxDialog* win = new_window(parent, wx_text(APP_TITLE));
+    wxButton* current = fill(win, chosen);
     win->Bind(wxEVT_CLOSE_WINDOW, [win](wxCloseEvent&) { win->Destroy(); });
     // Placed before it is shown, where a window manager takes the place from; placed again only once it
     // is on the screen, since some toolkits know the exact size of their controls only then.
@@ -63,6 +68,7 @@ std::optional<std::string> choose_language_window(wxWindow* parent) {
         _center(win);
         wait_until_placed(win);
     }
+    make_default(current);
     run_until_destroyed(win);
     return chosen;
 }

@@ -106,7 +106,19 @@ TEST_F(Placement, FirstSizeFromTheContentThenKept) {
     EXPECT_EQ(win->GetPosition(), wxPoint(300, 250));
 
     center_window(win.get(), 420, 150);
-    EXPECT_EQ(win->GetClientSize(), wxSize(420, 150)) << "an explicit size replaces the fixed one";
+    EXPECT_EQ(win->GetClientSize(), wxSize(420, 400))
+        << "a size given again replaces the fixed one, and the content still fits";
+}
+
+TEST_F(Placement, GivenSizeIsTheLeastTheContentGetsAllItNeeds) {
+    Window win = new_window();
+    auto* content = new wxBoxSizer(wxVERTICAL);
+    content->Add(500, 40);
+    content->Add(100, 200);
+    win->SetSizer(content);
+    center_window(win.get(), 420, 150);
+    EXPECT_EQ(win->GetClientSize(), wxSize(500, 240));
+    EXPECT_EQ(win->GetPosition(), wxPoint(150, 180));
 }
 
 TEST_F(Placement, ContentSizedWindowHoldsItsTextExactly) {
