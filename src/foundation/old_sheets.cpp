@@ -7,6 +7,7 @@
 #include "foundation/texts.h"
 #include "merge/history.h"
 #include "merge/output_names.h"
+#include "platform/file_access.h"
 #include "platform/local_clock.h"
 #include "platform/utf8_path.h"
 
@@ -68,8 +69,7 @@ int clean_old_sheets(const fs::path& folder, std::string_view lang, Dialogs& dia
     }
     int deleted = 0;
     for (const fs::path& path : paths) {
-        std::error_code ec;
-        if (fs::remove(path, ec) && !ec) ++deleted;
+        if (platform::discard_file(path)) ++deleted;
     }
     return deleted;
 }

@@ -72,6 +72,10 @@ struct Numbering {
 // name beside it: by default "<stem> (1)<ext>", "<stem> (2)<ext>", ...
 std::filesystem::path free_name(const std::filesystem::path& path, const Numbering& numbering = {});
 
+// Puts a file where the user can take it back from (the Recycle Bin on Windows); where there is no such
+// place, or the file cannot go there (a path too long for it), deletes it. False when the file stays.
+bool discard_file(const std::filesystem::path& path);
+
 // How text files end their lines here: CR LF on Windows, LF elsewhere.
 std::string_view text_line_end();
 

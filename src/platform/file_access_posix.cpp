@@ -72,4 +72,10 @@ FileErrorKind system_error_kind(int code) {
     return file_error_kind(std::error_code(code, std::generic_category()));
 }
 
+// Desktops' trash folders differ and no one here needs a file back: the file is deleted.
+bool discard_file(const fs::path& path) {
+    std::error_code ec;
+    return fs::remove(path, ec) && !ec;
+}
+
 }  // namespace brenvik::platform

@@ -8,6 +8,8 @@
 #endif
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include "platform/win32_text.h"
 
 #include <cerrno>
@@ -142,6 +144,24 @@ bool windows_file_names() {
 
 FileErrorKind system_error_kind(int code) {
     return windows_error_kind(static_cast<DWORD>(code));
+}
+
+bool discard_file(const fs::path& path) {
+    std::error_code ec;
+    // The shell's file operation takes a list ended by an empty name, and no \\?\ paths.
+    std::wstring names = fs::absolute(path, ec).wstring();
+    if (names.size() < MAX_PATH) {
+        names.push_back(L'\0');
+        names.push_back(L'\0');
+        SHFILEOPSTRUCTW operation{};
+        operation.wFunc = FO_DELETE;
+        operation.pFrom = names.c_str();
+        operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+        // A file that cannot go (open in a viewer) stays; it is not deleted another way either.
+        return ::SHFileOperationW(&operation) == 0 && !operation.fAnyOperationsAborted &&
+               !fs::exists(path, ec);
+    }
+    return fs::remove(path, ec) && !ec;
 }
 
 }  // namespace brenvik::platform

@@ -56,11 +56,21 @@ MergeResult run_job(const std::filesystem::path& zip_path, int nup, RunSteps& st
     return job.get();
 }
 
+// The layout choice offers the layout of the last run first. Losing that costs the seller one key press,
+// never the run.
+void remember_layout(int nup) {
+    try {
+        write_last_layout(data_dir(), nup);
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 bool merge_run(const std::string& zip_argument, int nup, RunSteps& steps, const std::string& nup_as_given) {
     try {
         MergeResult result = run_job(utf8_to_path(zip_argument), nup, steps);
+        remember_layout(result.nup);
         steps.show_done(result);
         return true;
     } catch (...) {
@@ -75,8 +85,9 @@ bool merge_run(const std::string& zip_argument, int nup, RunSteps& steps, const 
 }
 
 void run_interactive_start(RunSteps& steps) {
+    const std::string lang = current_language();
     std::optional<std::filesystem::path> zip_path =
-        steps.dialogs().choose_file(t("choose_zip", current_language()), "ZIP archives", "*.zip");
+        steps.dialogs().choose_file(t("choose_zip", lang), t("zip_filter", lang), "*.zip");
     if (!zip_path) return;
     std::optional<int> nup = steps.simple_choice();
     if (!nup) return;

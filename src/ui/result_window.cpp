@@ -76,7 +76,11 @@ public:
             root_->Destroy();
             throw;
         }
-        if (!closed_) win_->Show();
+        if (!closed_) {
+            win_->Show();
+            // Enter opens the file the seller most likely prints next.
+            make_default(buttons_[result_.out_pdf_new ? NEW : ALL]);
+        }
         run_until_destroyed(win_);
         try {
             root_->Destroy();
@@ -86,8 +90,7 @@ public:
 
 private:
     void build() {
-        win_ = new wxDialog(root_, wxID_ANY, wx_text(APP_TITLE), wxDefaultPosition, wxDefaultSize,
-                            fixed_window_style());
+        win_ = new_window(root_, wx_text(APP_TITLE));
         // From the start: placing the window handles events, a close request among them.
         win_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { close(); });
         const std::string lang = current_language();
@@ -100,8 +103,8 @@ private:
         tg_label_->SetCursor(wxCursor(wxCURSOR_HAND));
         tg_label_->Bind(wxEVT_LEFT_DOWN,
                         [this](wxMouseEvent&) { services_.dialogs.open_url(telegram_url()); });
-        column->Add(build_buttons(), 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT, PAD);
-        column->AddSpacer(18);
+        column->Add(build_buttons(), 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT, win_->FromDIP(PAD));
+        column->AddSpacer(win_->FromDIP(18));
         win_->SetSizer(column);
         text_room_ = text_room();
         reserve_room_for_every_language();
@@ -128,17 +131,19 @@ private:
     // less than the details' wrap width. A label squeezed below its text's width would wrap the text
     // once more by itself and lose the lines at its bottom.
     int text_room() const {
-        const int frame = std::max(win_->GetSize().x - win_->GetClientSize().x, FRAME_ALLOWANCE);
-        return wxDisplay(win_).GetGeometry().width - frame - 2 * PAD;
+        const int frame =
+            std::max(win_->GetSize().x - win_->GetClientSize().x, win_->FromDIP(FRAME_ALLOWANCE));
+        return wxDisplay(win_).GetGeometry().width - frame - 2 * win_->FromDIP(PAD);
     }
 
     wxStaticText* add_label(wxSizer* column, const wxFont& font, long align, int above, int below,
                             bool centred) {
         auto* label = new wxStaticText(win_, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, align);
         label->SetFont(font);
-        column->AddSpacer(above);
-        column->Add(label, 0, (centred ? wxALIGN_CENTER_HORIZONTAL : 0) | wxLEFT | wxRIGHT, PAD);
-        column->AddSpacer(below);
+        column->AddSpacer(win_->FromDIP(above));
+        column->Add(label, 0, (centred ? wxALIGN_CENTER_HORIZONTAL : 0) | wxLEFT | wxRIGHT,
+                    win_->FromDIP(PAD));
+        column->AddSpacer(win_->FromDIP(below));
         return label;
     }
 
@@ -153,9 +158,9 @@ private:
                 texts.push_back(wx_text(t(BUTTONS[i].key, std::string(code))));
             set_width_chars(button, BUTTONS[i].chars, texts);
             auto* cell = new wxBoxSizer(wxHORIZONTAL);
-            cell->Add(button, 0, wxTOP | wxBOTTOM, 4);
+            cell->Add(button, 0, wxTOP | wxBOTTOM, win_->FromDIP(4));
             grid->Add(cell, wxGBPosition(BUTTONS[i].row, BUTTONS[i].column), wxGBSpan(1, 2), wxLEFT | wxRIGHT,
-                      6);
+                      win_->FromDIP(6));
             buttons_[i] = button;
         }
         on_click(ALL, [this] { open_all_pdf(); });
@@ -233,15 +238,19 @@ private:
     }
 
     void set_texts(const std::string& lang) {
-        set_text(title_label_, t("done_title", lang), 0);
-        set_text(hint_label_, t("done_hint", lang), std::min(HINT_WRAP, text_room_));
-        set_text(details_label_, build_details(result_, lang), std::min(DETAILS_WRAP, text_room_));
-        set_text(tg_label_, t("telegram_line", lang, {{"url", telegram_url()}}),
-                 std::min(LINK_WRAP, text_room_));
+        // With nothing new the heading says so: the file holds only waybills processed before.
+        const bool nothing_new = !result_.out_pdf_new;
+        set_text(title_label_, t(nothing_new ? "done_title_nothing_new" : "done_title", lang), 0);
+        set_text(hint_label_, t(nothing_new ? "done_hint_nothing_new" : "done_hint", lang), wrap(HINT_WRAP));
+        set_text(details_label_, build_details(result_, lang), wrap(DETAILS_WRAP));
+        set_text(tg_label_, t("telegram_line", lang, {{"url", telegram_url()}}), wrap(LINK_WRAP));
         for (std::size_t i = 0; i < BUTTONS.size(); ++i) {
             buttons_[i]->SetLabel(wx_text(t(BUTTONS[i].key, lang)));
         }
     }
+
+    // A wrap width at 100 % scaling as pixels on the window's display, within the room the screen has.
+    int wrap(int width) const { return std::min(win_->FromDIP(width), text_room_); }
 
     void apply_language(const std::string& lang) {
         set_texts(lang);

@@ -9,9 +9,11 @@
 #endif
 
 #include "foundation/app_info.h"
+#include "foundation/settings.h"
 #include "platform/shell_open.h"
 #include "platform/utf8_path.h"
 #include "ui/controls.h"
+#include "ui/question_window.h"
 
 namespace brenvik {
 
@@ -21,13 +23,12 @@ namespace {
 // wxWidgets gives a modal box no owner when the window meant to own it is hidden. The system's own
 // message box takes one, so the invisible main window of a step owns its boxes as it owns its windows.
 int owned_box(std::string_view text, long style, wxWindow* owner) {
-    UINT flags = (style & wxYES_NO) ? MB_YESNO : MB_OK;
-    if (style & wxICON_QUESTION) flags |= MB_ICONQUESTION;
+    UINT flags = MB_OK;
     if (style & wxICON_INFORMATION) flags |= MB_ICONINFORMATION;
     if (style & wxICON_ERROR) flags |= MB_ICONERROR;
     const int answer = ::MessageBoxW(static_cast<HWND>(owner->GetHWND()), wx_text(text).wc_str(),
                                      wx_text(APP_TITLE).wc_str(), flags);
-    return answer == IDYES ? wxYES : answer == IDNO ? wxNO : wxOK;
+    return answer == IDOK ? wxOK : wxCANCEL;
 }
 #endif
 
@@ -48,8 +49,14 @@ void WxDialogs::show_error(std::string_view text) {
     message_box(text, wxOK | wxICON_ERROR, owner_);
 }
 
+// The system's boxes answer in the system's language; the program's own window answers in the seller's.
 bool WxDialogs::ask_yes_no(std::string_view text) {
-    return message_box(text, wxYES_NO | wxICON_QUESTION, owner_) == wxYES;
+    std::string lang = "ru";
+    try {
+        lang = current_language();
+    } catch (...) {
+    }
+    return ask_yes_no_window(owner_, text, lang);
 }
 
 std::optional<std::filesystem::path> WxDialogs::choose_file(std::string_view title,

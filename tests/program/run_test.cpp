@@ -164,6 +164,7 @@ TEST_F(Startup, FailingResultWindowCountsAsAFailedRun) {
     } ok;
     EXPECT_EQ(run_program({"a.zip", "4"}, ok), 0);
     EXPECT_EQ(ok.log, (Steps{"language", "workplace ru", "progress", "done"}));
+    EXPECT_EQ(read_last_layout(data_dir()), 4) << "the layout choice offers it first next time";
     ok.result_window_fails = true;
     ok.log.clear();
     EXPECT_EQ(run_program({"a.zip", "4"}, ok), 1);
@@ -176,8 +177,14 @@ TEST_F(Startup, CancelledPickerEndsQuietly) {
     EXPECT_EQ(steps.log, (Steps{"language", "workplace ru"}));
     ASSERT_EQ(steps.desktop.file_questions.size(), 1u);
     EXPECT_EQ(steps.desktop.file_questions[0].title, "Выберите ZIP-архив с накладными");
-    EXPECT_EQ(steps.desktop.file_questions[0].filter_label, "ZIP archives");
+    EXPECT_EQ(steps.desktop.file_questions[0].filter_label, "ZIP-архивы");
     EXPECT_EQ(steps.desktop.file_questions[0].filter_pattern, "*.zip");
+
+    write_language(data_dir(), "kk");
+    run_program({}, steps);
+    ASSERT_EQ(steps.desktop.file_questions.size(), 2u);
+    EXPECT_EQ(steps.desktop.file_questions[1].title, "Жүкқұжаттары бар ZIP-мұрағатты таңдаңыз");
+    EXPECT_EQ(steps.desktop.file_questions[1].filter_label, "ZIP-мұрағаттар");
 }
 
 TEST_F(Startup, ClosedLayoutChoiceEndsQuietly) {
@@ -194,6 +201,7 @@ TEST_F(Startup, InteractiveFailureShowsTheErrorWindowAndStillEndsWithZero) {
     EXPECT_EQ(steps.log, (Steps{"language", "workplace ru", "choice", "progress", "error"}));
     EXPECT_EQ(steps.errors.at(0).text, "Выберите ZIP-архив с накладными");
     EXPECT_EQ(steps.errors.at(0).extra, "ZIP: " + (work / "orders.txt").string() + "\nNUP: 6");
+    EXPECT_EQ(read_last_layout(data_dir()), std::nullopt) << "a failed run is no layout to offer";
 }
 
 // The job runs while the progress window answers: here the job waits for the window to have been asked

@@ -211,14 +211,17 @@ TEST_F(ResultWindow, OpenButtonsAndTheLinkLineOpenWhatTheyName) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-TEST_F(ResultWindow, WithoutNewWaybillsTheNewButtonStaysDisabledThroughALanguageChange) {
+TEST_F(ResultWindow, WithoutNewWaybillsTheHeadingSaysSoAndTheNewButtonStaysDisabledThroughALanguageChange) {
     result.out_pdf_new.reset();
     chosen = "kk";
     bool before = true;
     bool after = true;
+    Seen ru, kk;
     when_shown([&](wxTopLevelWindow* win) {
+        ru = look_at(win, "ru");
         before = button(win, "btn_open_new", "ru")->IsEnabled();
         press(win, "change_language", "ru");
+        kk = look_at(win, "kk");
         after = button(win, "btn_open_new", "kk")->IsEnabled();
         press(win, "btn_close", "kk");
     });
@@ -226,6 +229,12 @@ TEST_F(ResultWindow, WithoutNewWaybillsTheNewButtonStaysDisabledThroughALanguage
     EXPECT_FALSE(before);
     EXPECT_FALSE(after);
     EXPECT_TRUE(dialogs.opened_paths.empty());
+    for (const auto& [seen, lang] : {std::pair{&ru, "ru"}, std::pair{&kk, "kk"}}) {
+        ASSERT_GE(seen->labels.size(), 2u) << lang;
+        EXPECT_EQ(seen->labels[0], t("done_title_nothing_new", lang));
+        EXPECT_EQ(unwrapped(seen->labels[1]), unwrapped(t("done_hint_nothing_new", lang)));
+    }
+    EXPECT_EQ(ru.labels[0], "Новых накладных нет");
 }
 
 TEST_F(ResultWindow, ChangingTheLanguageSavesItRewritesTheMenuAndRelabelsAtTheSameSize) {

@@ -282,6 +282,21 @@ TEST_F(WindowsFiles, ReplacingWaitsForAProgramThatLetsTheFileGo) {
     EXPECT_FALSE(fs::exists(replacement_));
 }
 
+// Old sheets go where the seller can take them back from; one held open by a viewer stays, and so does
+// the rest of the list.
+TEST_F(WindowsFiles, DiscardedFilesLeaveTheFolderOneHeldOpenStays) {
+    const fs::path sheet = folder_ / "Заказы_Brenvik_MERGED.pdf";
+    write_text(sheet, "sheet");
+    EXPECT_TRUE(discard_file(sheet));
+    EXPECT_FALSE(fs::exists(sheet));
+    EXPECT_FALSE(discard_file(folder_ / "missing.pdf"));
+
+    HeldFile held(target_, FILE_SHARE_READ);
+    ASSERT_TRUE(held.holding());
+    EXPECT_FALSE(discard_file(target_));
+    EXPECT_EQ(read_whole_file(target_), "old");
+}
+
 // Wine, like Windows before 10 1607 or with long paths switched off, keeps the 260-character limit for
 // the program: a path beyond it is named as too long instead of looking like a missing folder.
 TEST_F(WindowsFiles, APathBeyondTheLimitIsTooLongWhereLongPathsAreOff) {

@@ -146,7 +146,8 @@ def main():
         identities = [el.attrib for el in root.iter() if el.tag.endswith("assemblyIdentity")]
         levels = [el.attrib.get("level") for el in root.iter() if el.tag.endswith("requestedExecutionLevel")]
         check(text.get("longPathAware") == "true", "manifest: longPathAware true")
-        check(text.get("dpiAware") == "true", "manifest: dpiAware true")
+        check(text.get("dpiAware") == "true/pm", "manifest: dpiAware true/pm")
+        check(text.get("dpiAwareness") == "PerMonitorV2, PerMonitor", "manifest: per-monitor v2 awareness")
         check(any(i.get("name") == "Microsoft.Windows.Common-Controls" and i.get("version") == "6.0.0.0"
                   for i in identities), "manifest: common controls 6")
         check(levels == ["asInvoker"], f"manifest: runs as the invoker (found {levels})")

@@ -1,0 +1,167 @@
+// Escape and Enter in every window, pressed as keys on the display.
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/uiaction.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "foundation/settings.h"
+#include "support/fake_dialogs.h"
+#include "ui/choice_window.h"
+#include "ui/error_window.h"
+#include "ui/gui_test_support.h"
+#include "ui/language_window.h"
+#include "ui/progress_window.h"
+#include "ui/question_window.h"
+#include "ui/result_window.h"
+#include "ui/ui_fixture.h"
+
+namespace brenvik {
+namespace {
+
+namespace fs = std::filesystem;
+using testutil::when_shown;
+
+// Gives the window the keyboard as a seller's click on it would, then presses the key. Without a window
+// manager X gives the keyboard to the window under the pointer.
+void press(wxTopLevelWindow* win, int key) {
+    wxUIActionSimulator sim;
+    const wxRect area = win->GetScreenRect();
+    sim.MouseMove(area.GetLeft() + area.width / 2, area.GetTop() + 4);
+    win->Raise();
+    wxYield();
+    sim.Char(key);
+}
+
+// What a window did with a key: whether it went, and what it answered.
+struct Outcome {
+    bool closed = false;
+    std::string answer;
+    bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+    return out << (o.closed ? "closed" : "open") << " answering '" << o.answer << "'";
+}
+
+class Keyboard : public testutil::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        use_language("ru");
+        root = new wxFrame(nullptr, wxID_ANY, "root");
+        result.out_pdf_all = home / "a_Brenvik_MERGED.pdf";
+        result.out_pdf_new = home / "a_Brenvik_NEW_MERGED.pdf";
+    }
+    void TearDown() override {
+        root->Destroy();
+        WindowTest::TearDown();
+    }
+
+    // Presses `key` in the window that `open` shows, and closes that window by its frame when the key
+    // left it open. `open` returns the window's answer once it has gone.
+    Outcome after_key(int key, const std::function<std::string()>& open) {
+        bool still_open = false;
+        when_shown([key, &still_open](wxTopLevelWindow* win) {
+            press(win, key);
+            testutil::once([] { return true; },
+                           [win, &still_open] {
+                               // Given time to act on the key; then the test closes it.
+                               wxMilliSleep(300);
+                               wxYield();
+                               if (testutil::newest_shown_window() == win) {
+                                   still_open = true;
+                                   win->Close();
+                               }
+                           });
+        });
+        Outcome outcome;
+        outcome.answer = open();
+        outcome.closed = !still_open;
+        return outcome;
+    }
+
+    std::string show_result() {
+        testutil::FakeDialogs dialogs;
+        const ResultServices services{dialogs, [](wxWindow*) { return std::optional<std::string>(); }, [] {}};
+        show_done(result, services);
+        return dialogs.opened_paths.empty() ? "" : dialogs.opened_paths.front().filename().string();
+    }
+
+    wxFrame* root = nullptr;
+    MergeResult result;
+};
+
+TEST_F(Keyboard, EscapeActsAsTheCloseBoxAndEnterTakesTheMarkedChoice) {
+    const auto language = [] { return choose_language_window().value_or("none"); };
+    const auto layout = [this] {
+        const std::optional<int> nup = simple_choice(root);
+        return nup ? std::to_string(*nup) : "none";
+    };
+    const auto question = [this] { return ask_yes_no_window(root, "Удалить?", "ru") ? "yes" : "no"; };
+    const auto error = [] {
+        testutil::FakeDialogs dialogs;
+        show_error_window("Ошибка", "Архив повреждён", fs::path("/tmp/logs/error.log"), dialogs);
+        return std::string();
+    };
+    struct Case {
+        const char* window;
+        int key;
+        std::function<void()> before;
+        std::function<std::string()> open;
+        Outcome expected;
+    };
+    const std::vector<Case> cases = {
+        {"language", WXK_ESCAPE, {}, language, {true, "none"}},
+        {"language ru", WXK_RETURN, {}, language, {true, "ru"}},
+        {"language kk", WXK_RETURN, [this] { use_language("kk"); }, language, {true, "kk"}},
+        {"layout", WXK_ESCAPE, {}, layout, {true, "none"}},
+        {"layout first", WXK_RETURN, {}, layout, {true, "1"}},
+        {"layout last used", WXK_RETURN, [] { write_last_layout(data_dir(), 6); }, layout, {true, "6"}},
+        {"question", WXK_ESCAPE, {}, question, {true, "no"}},
+        {"question", WXK_RETURN, {}, question, {true, "no"}},
+        {"result", WXK_ESCAPE, {}, [this] { return show_result(); }, {true, ""}},
+        {"result new", WXK_RETURN, {}, [this] { return show_result(); }, {false, "a_Brenvik_NEW_MERGED.pdf"}},
+        {"result nothing new",
+         WXK_RETURN,
+         [this] { result.out_pdf_new.reset(); },
+         [this] { return show_result(); },
+         {false, "a_Brenvik_MERGED.pdf"}},
+        {"error", WXK_ESCAPE, {}, error, {true, ""}},
+        {"error", WXK_RETURN, {}, error, {true, ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.window) + (c.key == WXK_ESCAPE ? " Escape" : " Enter"));
+        use_language("ru");
+        result.out_pdf_new = home / "a_Brenvik_NEW_MERGED.pdf";
+        if (c.before) c.before();
+        EXPECT_EQ(after_key(c.key, c.open), c.expected);
+    }
+}
+
+TEST_F(Keyboard, EscapeLeavesTheProgressWindowStandingUntilTheJobIsDone) {
+    bool still_open = false;
+    bool done = false;
+    when_shown([&](wxTopLevelWindow* win) {
+        press(win, WXK_ESCAPE);
+        testutil::once([] { return true; },
+                       [&, win] {
+                           wxMilliSleep(300);
+                           wxYield();
+                           still_open = testutil::newest_shown_window() == win;
+                           done = true;
+                       });
+    });
+    show_progress_until([&done] { return done; });
+    EXPECT_TRUE(still_open);
+}
+
+}  // namespace
+}  // namespace brenvik
+
+int main(int argc, char** argv) {
+    return brenvik::testutil::run_gui_tests(argc, argv);
+}
