@@ -35,8 +35,7 @@ constexpr TextEntry ENTRIES[] = {
     // Progress window.
     {"merging_title", "Объединение PDF"},
     {"merging_count", "{done} из {total}"},
-    {"merging_waiting_history",
-     "Ждём, пока другой запуск Brenvik закончит работу с историей накладных…"},
+    {"merging_waiting_history", "Ждём, пока другой запуск Brenvik закончит работу с историей накладных…"},
     {"merging_hint", "Пожалуйста, подождите.\nПрограмма объединяет выбранные PDF-файлы."},
 
     // Result window.
