@@ -139,6 +139,11 @@ fs::path make_output_path(const fs::path& zip_path, int nup, bool new_only) {
     return platform::free_name(zip_path.parent_path() / output_file_name(zip_path.stem(), nup, new_only));
 }
 
+fs::path reserve_output_path(const fs::path& zip_path, int nup, bool new_only) {
+    return platform::reserve_free_name(zip_path.parent_path() /
+                                       output_file_name(zip_path.stem(), nup, new_only));
+}
+
 std::vector<fs::path> extract_pdfs(const fs::path& zip_path, const fs::path& temp_dir) {
     extract_zip(zip_path, temp_dir);
     std::vector<fs::path> found;
@@ -165,7 +170,11 @@ MergeResult process_zip(const fs::path& zip_path, int nup) {
     if (!is_supported(nup)) nup = 1;
     check_archive(zip_path);
 
-    const fs::path out_all = make_output_path(zip_path, nup, false);
+    // Taken at once: a second run of the same archive and layout (a double click on the menu) writes a
+    // file of its own instead of replacing this one.
+    CreatedOutputs created;
+    const fs::path out_all = reserve_output_path(zip_path, nup, false);
+    created.add(out_all);
     platform::ScratchFolder scratch;
     const std::vector<fs::path> pdfs = extract_pdfs(zip_path, scratch.path());
     if (pdfs.empty()) throw JobFailure(FailureKind::no_pdf, {}, std::string(NO_PDF_IN_ZIP));
@@ -178,9 +187,7 @@ MergeResult process_zip(const fs::path& zip_path, int nup) {
     std::future<std::vector<std::string>> keys =
         std::async(std::launch::async, keys_for_files, std::cref(pdfs), nup);
 
-    CreatedOutputs created;
     const MergeOutcome all = merge_files(pdfs, out_all, nup, scratch.path());
-    created.add(out_all);
     // Nothing is reported, and no waybill stamped, unless the output holds every page.
     check_merge_output(out_all, all, std::accumulate(pages.begin(), pages.end(), 0), nup);
     const std::vector<std::string> waybill_keys = keys.get();
@@ -193,9 +200,9 @@ MergeResult process_zip(const fs::path& zip_path, int nup) {
         out_new = out_all;
         news = all;
     } else if (!fresh.empty()) {
-        out_new = make_output_path(zip_path, nup, true);
-        news = merge_files(fresh, *out_new, nup, scratch.path());
+        out_new = reserve_output_path(zip_path, nup, true);
         created.add(*out_new);
+        news = merge_files(fresh, *out_new, nup, scratch.path());
         check_merge_output(*out_new, news, new_pages, nup);
     }
 

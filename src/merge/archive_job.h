@@ -44,6 +44,9 @@ std::vector<std::filesystem::path> extract_pdfs(const std::filesystem::path& zip
 // The merged file's name (output_file_name) beside the archive, numbered when the name is taken
 // (platform::free_name).
 std::filesystem::path make_output_path(const std::filesystem::path& zip_path, int nup, bool new_only);
+// The same name, taken for this run at once (platform::reserve_free_name): an empty file stands there
+// until the merge replaces it.
+std::filesystem::path reserve_output_path(const std::filesystem::path& zip_path, int nup, bool new_only);
 
 // Replaces the merge that process_zip calls, so tests can make one of its merges fail; an empty
 // function restores merge_selected.

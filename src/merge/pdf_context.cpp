@@ -94,27 +94,50 @@ constexpr std::string_view TEMPORARY_END = ".tmp";
 // A sibling untouched for this long was left by a save that never ended (the program was stopped):
 // no save takes that long, and a save under way keeps writing to its file.
 constexpr auto ABANDONED_AFTER = std::chrono::minutes(10);
+constexpr std::size_t NAME_DIGITS = 8;
+constexpr std::size_t SERIAL_DIGITS = 6;
 
-// <name>.<stamp>-<counter>.tmp beside the file.
-fs::path temporary_sibling(const fs::path& path) {
-    static std::atomic<unsigned> counter{0};
-    fs::path name = path.filename();
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    name += "." + std::to_string(stamp) + "-" + std::to_string(counter++) + std::string(TEMPORARY_END);
-    return path.parent_path() / name;
+std::string hex(std::uint64_t value, std::size_t digits) {
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string text(digits, '0');
+    for (std::size_t i = digits; i-- > 0; value >>= 4) text[i] = DIGITS[value & 15];
+    return text;
+}
+
+// FNV-1a of the file's name: ties a temporary file to the file it is meant for.
+std::string name_tag(const std::string& name) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hex(hash, NAME_DIGITS);
+}
+
+bool is_hex(std::string_view text) {
+    return text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 bool is_temporary_of(const std::string& candidate, const std::string& target) {
-    if (!candidate.starts_with(target + ".") || !candidate.ends_with(TEMPORARY_END)) return false;
-    const std::string middle =
-        candidate.substr(target.size() + 1, candidate.size() - target.size() - 1 - TEMPORARY_END.size());
-    const std::size_t dash = middle.find('-');
-    auto digits = [](std::string_view s) {
-        return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
-    };
-    return dash != std::string::npos && digits(std::string_view(middle).substr(0, dash)) &&
-           digits(std::string_view(middle).substr(dash + 1));
+    const std::size_t length = 1 + NAME_DIGITS + 1 + SERIAL_DIGITS + TEMPORARY_END.size();
+    if (candidate.size() != length || candidate[0] != '~' || !candidate.ends_with(TEMPORARY_END))
+        return false;
+    const std::string_view serial = std::string_view(candidate).substr(2 + NAME_DIGITS, SERIAL_DIGITS);
+    return candidate.substr(1, NAME_DIGITS) == name_tag(target) && candidate[1 + NAME_DIGITS] == '-' &&
+           is_hex(serial);
 }
+
+}  // namespace
+
+fs::path temporary_sibling(const fs::path& path) {
+    static std::atomic<std::uint64_t> counter{0};
+    // Runs of the program at the same time write other files; the clock keeps a later run of this one
+    // off the name of an earlier run's temporary file.
+    const auto stamp =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::string name = "~" + name_tag(path_to_utf8(path.filename())) + "-" +
+                             hex((stamp >> 10) + counter++, SERIAL_DIGITS) + std::string(TEMPORARY_END);
+    return path.parent_path() / utf8_to_path(name);
+}
+
+namespace {
 
 // Removes temporary siblings of `path` that an earlier save, stopped half-way, left behind. Only
 // files named exactly as temporary_sibling names them for this very file are touched.

@@ -66,6 +66,11 @@ Document open_pdf(fz_context* ctx, const std::filesystem::path& path);
 Document new_pdf(fz_context* ctx);
 int count_pages(fz_context* ctx, pdf_document* doc);
 
+// The temporary file a save of `path` writes first: "~<tag of the name>-<serial>.tmp" beside it, 20
+// characters, no longer than any merged file's name, so an output name that fits the folder has a
+// temporary file that fits too.
+std::filesystem::path temporary_sibling(const std::filesystem::path& path);
+
 // Writes the document to a temporary file beside `path` and renames it into place, so `path`
 // either keeps its old content or receives the complete new file. The temporary file is removed
 // on failure, and ones that an earlier save stopped half-way left beside `path` go first.

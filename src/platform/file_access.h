@@ -72,6 +72,15 @@ struct Numbering {
 // name beside it: by default "<stem> (1)<ext>", "<stem> (2)<ext>", ...
 std::filesystem::path free_name(const std::filesystem::path& path, const Numbering& numbering = {});
 
+// The same name, taken: an empty file is created there, only where nothing is, so a name that another
+// program (or a second run of this one) takes meanwhile is never handed out twice. Failures to create
+// it other than a name taken come as std::filesystem::filesystem_error.
+std::filesystem::path reserve_free_name(const std::filesystem::path& path, const Numbering& numbering = {});
+
+// Creates an empty file where nothing is yet, in one step of the file system. False when something
+// is already there; other failures in `error`.
+bool create_new_file(const std::filesystem::path& path, std::error_code& error);
+
 // Puts a file where the user can take it back from (the Recycle Bin on Windows); where there is no such
 // place, or the file cannot go there (a path too long for it), deletes it. False when the file stays.
 bool discard_file(const std::filesystem::path& path);

@@ -79,14 +79,39 @@ void write_file_atomically(const fs::path& path, const fs::path& temporary, std:
         path, temporary, [bytes](const fs::path& file) { write_whole_file(file, bytes); }, patience);
 }
 
+namespace {
+
+fs::path numbered(const fs::path& path, const Numbering& numbering, unsigned long i) {
+    fs::path candidate = path.parent_path() / path.stem();
+    candidate +=
+        utf8_to_path(std::string(numbering.before) + std::to_string(i) + std::string(numbering.after));
+    candidate += path.extension();
+    return candidate;
+}
+
+bool taken(const fs::path& path) {
+    return fs::exists(fs::symlink_status(path));
+}
+
+}  // namespace
+
 fs::path free_name(const fs::path& path, const Numbering& numbering) {
-    if (!fs::exists(fs::symlink_status(path))) return path;
+    if (!taken(path)) return path;
     for (unsigned long i = numbering.first;; ++i) {
-        fs::path candidate = path.parent_path() / path.stem();
-        candidate +=
-            utf8_to_path(std::string(numbering.before) + std::to_string(i) + std::string(numbering.after));
-        candidate += path.extension();
-        if (!fs::exists(fs::symlink_status(candidate))) return candidate;
+        fs::path candidate = numbered(path, numbering, i);
+        if (!taken(candidate)) return candidate;
+    }
+}
+
+fs::path reserve_free_name(const fs::path& path, const Numbering& numbering) {
+    fs::path candidate = path;
+    for (unsigned long i = numbering.first;; ++i) {
+        if (!taken(candidate)) {
+            std::error_code error;
+            if (create_new_file(candidate, error)) return candidate;
+            if (error) throw fs::filesystem_error("cannot create the file", candidate, error);
+        }
+        candidate = numbered(path, numbering, i);
     }
 }
 

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <fstream>
 #include <thread>
@@ -35,6 +38,17 @@ std::string read_whole_file(const fs::path& path) {
 
 std::FILE* create_file(const fs::path& path) {
     return std::fopen(path.c_str(), "wb");
+}
+
+bool create_new_file(const fs::path& path, std::error_code& error) {
+    error.clear();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno != EEXIST) error.assign(errno, std::generic_category());
+        return false;
+    }
+    ::close(fd);
+    return true;
 }
 
 std::FILE* open_for_append(const fs::path& path) {

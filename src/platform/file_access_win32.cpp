@@ -112,6 +112,24 @@ std::FILE* create_file(const fs::path& path) {
     return open_for_writing(path, L"wb");
 }
 
+bool create_new_file(const fs::path& path, std::error_code& error) {
+    error.clear();
+    if (beyond_path_limit(path)) {
+        error.assign(ENAMETOOLONG, std::generic_category());
+        return false;
+    }
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS)
+            error.assign(static_cast<int>(code), std::system_category());
+        return false;
+    }
+    CloseHandle(file);
+    return true;
+}
+
 std::FILE* open_for_append(const fs::path& path) {
     return open_for_writing(path, L"ab");
 }

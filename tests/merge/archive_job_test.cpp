@@ -518,6 +518,28 @@ TEST_F(JobTest, FailedMergeWithReadableHistoryReportsTheMerge) {
     EXPECT_TRUE(recorded().empty());
 }
 
+// A double click on the menu starts two runs of one archive in one layout. Here the second runs whole
+// while the first is merging: each must write a file of its own and name it.
+TEST_F(JobTest, TwoRunsAtOnceWriteTwoFiles) {
+    const fs::path zip = archive("orders.zip", waybills(3));
+    std::optional<MergeResult> second;
+    bool started = false;
+    set_merge_for_testing([&](const std::vector<fs::path>& pdfs, const fs::path& output, int nup) {
+        if (!started) {
+            started = true;
+            second = process_zip(zip, nup);
+        }
+        return merge_selected(pdfs, output, nup);
+    });
+    const MergeResult first = process_zip(zip, 1);
+    set_merge_for_testing({});
+    ASSERT_TRUE(second);
+    EXPECT_EQ(first.out_pdf_all, work_ / "orders_Brenvik_MERGED.pdf");
+    EXPECT_EQ(second->out_pdf_all, work_ / "orders_Brenvik_MERGED (1).pdf");
+    EXPECT_EQ(testutil::count_pdf_pages(first.out_pdf_all), 3);
+    EXPECT_EQ(testutil::count_pdf_pages(second->out_pdf_all), 3);
+}
+
 TEST_F(JobTest, BrokenPdfFailsTheMergeWithoutOutput) {
     std::string message =
         message_of(archive("orders.zip", {{"a.pdf", minimal_pdf("a")}, {"b.pdf", "this is no PDF"}}), 4);

@@ -128,6 +128,24 @@ TEST(FreeName, TakesThePathItselfOrTheFirstFreeNumber) {
     EXPECT_EQ(free_name(dir / "aside.csv", dashed), dir / "aside-3.csv");
 }
 
+// Two runs that ask for a name one after the other never get the same one, though neither has
+// written anything yet.
+TEST(ReserveFreeName, TakesTheNameItHandsOut) {
+    TempDir dir;
+    const fs::path target = dir / "orders_Brenvik_MERGED.pdf";
+    EXPECT_EQ(reserve_free_name(target), target);
+    EXPECT_TRUE(fs::is_regular_file(target));
+    EXPECT_EQ(fs::file_size(target), 0u);
+    EXPECT_EQ(reserve_free_name(target), dir / "orders_Brenvik_MERGED (1).pdf");
+    fs::create_directory(dir / "orders_Brenvik_MERGED (2).pdf");
+    EXPECT_EQ(reserve_free_name(target), dir / "orders_Brenvik_MERGED (3).pdf");
+
+    std::error_code error;
+    EXPECT_FALSE(create_new_file(target, error));
+    EXPECT_FALSE(error) << "a name taken is no failure";
+    EXPECT_THROW(reserve_free_name(dir / "missing" / "x.pdf"), fs::filesystem_error);
+}
+
 TEST(FileErrorKinds, ErrnoValuesHaveTheirKinds) {
     const auto kind = [](std::errc e) { return file_error_kind(std::make_error_code(e)); };
     EXPECT_EQ(kind(std::errc::no_such_file_or_directory), FileErrorKind::not_found);
