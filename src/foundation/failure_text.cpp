@@ -4,11 +4,11 @@
 #include <new>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "foundation/settings.h"
 #include "foundation/texts.h"
-#include "merge/archive_job.h"
 #include "merge/file_failure.h"
 #include "merge/merger.h"
 #include "platform/utf8_path.h"
@@ -31,7 +31,7 @@ enum class Names {
 
 struct Wording {
     FailureKind kind;
-    std::string_view key;  // empty: the fixed text "В архиве не найдено PDF-файлов"
+    std::string_view key;
     Names names;
 };
 
@@ -43,7 +43,7 @@ constexpr Wording WORDINGS[] = {
     {FailureKind::member_encrypted, "failure_member_encrypted", Names::or_archive},
     {FailureKind::member_unsupported, "failure_member_unsupported", Names::or_archive},
     {FailureKind::archive_too_large, "failure_archive_too_large", Names::or_archive},
-    {FailureKind::no_pdf, "", Names::none},
+    {FailureKind::no_pdf, "failure_no_pdf", Names::or_archive},
     {FailureKind::waybill_password, "failure_waybill_password", Names::given},
     {FailureKind::waybill_no_pages, "failure_waybill_no_pages", Names::given},
     {FailureKind::waybill_damaged, "failure_waybill_damaged", Names::given},
@@ -69,17 +69,22 @@ JobFailure from_system_error(const std::error_code& code, const fs::path& file, 
     return JobFailure(kind.value_or(FailureKind::unexpected), std::move(files), original);
 }
 
+// Words stored as "what happened", a blank line, then the advice.
+FailureWords words_of(std::string_view key, std::string_view lang, const TextValues& values) {
+    auto [what, advice] = t_parts(key, lang, values);
+    return {std::move(what), std::move(advice)};
+}
+
 // The words for a failure that has them; nothing when it names no file where its words need one.
-std::optional<std::string> worded(const JobFailure& failure, std::string_view lang,
-                                  std::string_view archive) {
+std::optional<FailureWords> worded(const JobFailure& failure, std::string_view lang,
+                                   std::string_view archive) {
     const Wording* wording = wording_of(failure.kind());
     if (wording == nullptr) return std::nullopt;
-    if (wording->key.empty()) return std::string(NO_PDF_IN_ZIP);
     std::vector<std::string> names = failure.files();
     if (names.empty() && wording->names == Names::or_archive && !archive.empty()) names.emplace_back(archive);
     if (names.empty() && wording->names != Names::none) return std::nullopt;
     const std::string first = names.empty() ? std::string() : names.front();
-    return t(wording->key, lang, {{"files", list_names(names, lang, NAMES_SHOWN)}, {"path", first}});
+    return words_of(wording->key, lang, {{"files", list_names(names, lang, NAMES_SHOWN)}, {"path", first}});
 }
 
 }  // namespace
@@ -105,16 +110,21 @@ JobFailure as_job_failure(std::exception_ptr failure) {
     }
 }
 
-std::string failure_text(std::exception_ptr failure, std::string_view lang, std::string_view archive) {
+FailureWords failure_words(std::exception_ptr failure, std::string_view lang, std::string_view archive) {
     try {
         std::rethrow_exception(failure);
     } catch (const LanguageNotSaved& e) {
-        return t("language_not_saved", lang, {{"path", e.settings_file()}});
+        return words_of("language_not_saved", lang, {{"path", e.settings_file()}});
     } catch (...) {
     }
     const JobFailure job_failure = as_job_failure(failure);
-    if (std::optional<std::string> text = worded(job_failure, lang, archive)) return *text;
-    return job_failure.what();
+    if (std::optional<FailureWords> words = worded(job_failure, lang, archive)) return *words;
+    return {job_failure.what(), {}};
+}
+
+std::string failure_text(std::exception_ptr failure, std::string_view lang, std::string_view archive) {
+    const FailureWords words = failure_words(failure, lang, archive);
+    return words.advice.empty() ? words.what : words.what + "\n\n" + words.advice;
 }
 
 }  // namespace brenvik

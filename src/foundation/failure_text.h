@@ -14,9 +14,19 @@ namespace brenvik {
 // as unexpected. The original message is the failure's own.
 JobFailure as_job_failure(std::exception_ptr failure);
 
-// The words the error window shows for a caught failure, in `lang`: what happened, which file and
-// what to do. `archive` is the archive of the run, named when a failure about it names no file.
-// A failure without words of its own shows its original message: nothing is hidden.
+// The words for a failure, in two parts: what happened, with the files it names, and what to do.
+struct FailureWords {
+    std::string what;
+    std::string advice;
+    bool operator==(const FailureWords&) const = default;
+};
+
+// The words the error window shows for a caught failure, in `lang`. `archive` is the archive of the run,
+// named when a failure about it names no file. A failure without words of its own has its original
+// message as what happened and no advice: nothing is hidden.
+FailureWords failure_words(std::exception_ptr failure, std::string_view lang, std::string_view archive = {});
+
+// The same words as one text: what happened, a blank line and the advice.
 std::string failure_text(std::exception_ptr failure, std::string_view lang, std::string_view archive = {});
 
 }  // namespace brenvik

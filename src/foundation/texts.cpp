@@ -49,6 +49,11 @@ std::string fill(std::string_view text, std::string_view key, const TextValues& 
     return out;
 }
 
+// Without values a text comes back as stored.
+std::string filled(std::string_view text, std::string_view key, const TextValues& values) {
+    return values.empty() ? std::string(text) : fill(text, key, values);
+}
+
 }  // namespace
 
 const TextTable& text_table(std::string_view lang) {
@@ -59,9 +64,15 @@ const TextTable& text_table(std::string_view lang) {
 }
 
 std::string t(std::string_view key, std::string_view lang, const TextValues& values) {
-    std::string_view text = stored_text(key, lang);
-    if (values.empty()) return std::string(text);
-    return fill(text, key, values);
+    return filled(stored_text(key, lang), key, values);
+}
+
+std::pair<std::string, std::string> t_parts(std::string_view key, std::string_view lang,
+                                            const TextValues& values) {
+    const std::string_view text = stored_text(key, lang);
+    const std::size_t cut = text.find("\n\n");
+    if (cut == std::string_view::npos) return {filled(text, key, values), {}};
+    return {filled(text.substr(0, cut), key, values), filled(text.substr(cut + 2), key, values)};
 }
 
 std::string list_names(const std::vector<std::string>& names, std::string_view lang, std::size_t limit) {

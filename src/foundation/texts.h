@@ -49,6 +49,12 @@ extern const std::array<LanguageTexts, LANGUAGES.size()> TEXTS;
 // value throws std::out_of_range naming it; values the text does not use are ignored.
 std::string t(std::string_view key, std::string_view lang, const TextValues& values = {});
 
+// The text of `key` as t() gives it, in two parts: before and after its first blank line. The stored text
+// is cut before the placeholders are filled, so a value holding a blank line cannot move the cut. A text
+// without a blank line is all first part.
+std::pair<std::string, std::string> t_parts(std::string_view key, std::string_view lang,
+                                            const TextValues& values = {});
+
 // The display name of a layout; unsupported numbers get the name of layout 1.
 std::string mode_name(int nup, std::string_view lang);
 

@@ -69,10 +69,10 @@ void ProgramSteps::show_done(const MergeResult& result) {
     brenvik::show_done(result);
 }
 
-void ProgramSteps::show_error_dialog(std::string_view title, std::string_view text, std::exception_ptr exc,
-                                     std::string_view extra) {
+void ProgramSteps::show_error_dialog(std::string_view title, const FailureWords& words,
+                                     std::exception_ptr exc, std::string_view extra) {
     drop_picker_root();
-    brenvik::show_error_dialog(title, text, exc, extra);
+    brenvik::show_error_dialog(title, words, exc, extra);
 }
 
 std::optional<int> ProgramSteps::simple_choice() {

@@ -23,7 +23,7 @@ public:
     void workplace_check(std::string_view lang) override;
     void show_progress_until(const std::function<bool()>& job_finished) override;
     void show_done(const MergeResult& result) override;
-    void show_error_dialog(std::string_view title, std::string_view text, std::exception_ptr exc,
+    void show_error_dialog(std::string_view title, const FailureWords& words, std::exception_ptr exc,
                            std::string_view extra) override;
     std::optional<int> simple_choice() override;
     // Owned by the invisible main window of the archive picker and the layout choice.

@@ -78,7 +78,7 @@ bool merge_run(const std::string& zip_argument, int nup, RunSteps& steps, const 
             "ZIP: " + zip_argument + "\nNUP: " + (nup_as_given.empty() ? std::to_string(nup) : nup_as_given);
         const std::string lang = current_language();
         steps.show_error_dialog(t("error_pdf_failed", lang),
-                                failure_text(std::current_exception(), lang, zip_argument),
+                                failure_words(std::current_exception(), lang, zip_argument),
                                 std::current_exception(), extra);
         return false;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/dialogs.h"
+#include "foundation/failure_text.h"
 #include "merge/archive_job.h"
 
 namespace brenvik {
@@ -36,7 +37,7 @@ public:
         return process_zip(zip_path, nup);
     }
     virtual void show_done(const MergeResult& result) = 0;
-    virtual void show_error_dialog(std::string_view title, std::string_view text, std::exception_ptr exc,
+    virtual void show_error_dialog(std::string_view title, const FailureWords& words, std::exception_ptr exc,
                                    std::string_view extra) = 0;
     // The layout choice window; nothing when it was closed.
     virtual std::optional<int> simple_choice() = 0;

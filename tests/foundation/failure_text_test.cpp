@@ -63,14 +63,15 @@ std::vector<ZipMember> waybills(int count) {
     return members;
 }
 
-// Every kind with files to name gets words of its own in each language, naming the first five files.
+// Every kind with files to name gets words of its own in each language, naming the first five files in
+// what happened and keeping them out of the advice; the one text is both parts with a blank line between.
 TEST(FailureWords, EveryKindNamesItsFilesInBothLanguages) {
     const FailureKind named[] = {
-        FailureKind::archive_missing,     FailureKind::archive_unreadable,  FailureKind::archive_damaged,
-        FailureKind::member_encrypted,    FailureKind::member_unsupported,  FailureKind::archive_too_large,
-        FailureKind::waybill_password,    FailureKind::waybill_no_pages,    FailureKind::waybill_damaged,
-        FailureKind::folder_not_writable, FailureKind::disk_full,           FailureKind::path_too_long,
-        FailureKind::file_in_use,         FailureKind::output_check_failed,
+        FailureKind::archive_missing,  FailureKind::archive_unreadable,  FailureKind::archive_damaged,
+        FailureKind::member_encrypted, FailureKind::member_unsupported,  FailureKind::archive_too_large,
+        FailureKind::no_pdf,           FailureKind::waybill_password,    FailureKind::waybill_no_pages,
+        FailureKind::waybill_damaged,  FailureKind::folder_not_writable, FailureKind::disk_full,
+        FailureKind::path_too_long,    FailureKind::file_in_use,         FailureKind::output_check_failed,
     };
     const std::vector<std::string> seven = {"01.pdf", "02.pdf", "03.pdf", "04.pdf",
                                             "05.pdf", "06.pdf", "07.pdf"};
@@ -79,24 +80,98 @@ TEST(FailureWords, EveryKindNamesItsFilesInBothLanguages) {
         const auto kind_number = static_cast<int>(kind);
         std::string russian;
         for (const char* lang : LANGS) {
-            const std::string one =
-                failure_text(std::make_exception_ptr(JobFailure(kind, {"накладная 7.pdf"}, original)), lang);
-            EXPECT_THAT(one, HasSubstr("накладная 7.pdf")) << kind_number << lang;
-            EXPECT_THAT(one, Not(HasSubstr(original))) << kind_number << lang;
-            EXPECT_THAT(one, Not(HasSubstr("{"))) << kind_number << lang;
-            if (kind == FailureKind::archive_missing) continue;  // names one archive only
-            const std::string many =
-                failure_text(std::make_exception_ptr(JobFailure(kind, seven, original)), lang);
-            EXPECT_THAT(many, HasSubstr("01.pdf\n02.pdf\n03.pdf\n04.pdf\n05.pdf\n")) << kind_number << lang;
-            EXPECT_THAT(many, HasSubstr(t("old_sheets_and_more", lang, {{"count", 2}})))
+            const auto failure = std::make_exception_ptr(JobFailure(kind, {"накладная 7.pdf"}, original));
+            const FailureWords one = failure_words(failure, lang);
+            EXPECT_THAT(one.what, HasSubstr("накладная 7.pdf")) << kind_number << lang;
+            EXPECT_THAT(one.advice, Not(HasSubstr("накладная 7.pdf"))) << kind_number << lang;
+            EXPECT_THAT(one.what + one.advice, Not(HasSubstr(original))) << kind_number << lang;
+            EXPECT_THAT(one.what + one.advice, Not(HasSubstr("{"))) << kind_number << lang;
+            if (kind == FailureKind::archive_missing) {  // names one archive only, and says no more
+                EXPECT_EQ(one.advice, "") << lang;
+                EXPECT_EQ(failure_text(failure, lang), one.what) << lang;
+                continue;
+            }
+            EXPECT_NE(one.advice, "") << kind_number << lang;
+            EXPECT_EQ(failure_text(failure, lang), one.what + "\n\n" + one.advice) << kind_number << lang;
+            const FailureWords many =
+                failure_words(std::make_exception_ptr(JobFailure(kind, seven, original)), lang);
+            EXPECT_THAT(many.what, HasSubstr("01.pdf\n02.pdf\n03.pdf\n04.pdf\n05.pdf\n"))
                 << kind_number << lang;
-            EXPECT_THAT(many, Not(HasSubstr("06.pdf"))) << kind_number << lang;
+            EXPECT_THAT(many.what, HasSubstr(t("old_sheets_and_more", lang, {{"count", 2}})))
+                << kind_number << lang;
+            EXPECT_THAT(many.what, Not(HasSubstr("06.pdf"))) << kind_number << lang;
+            EXPECT_EQ(many.advice, one.advice) << kind_number << lang;
             if (russian.empty()) {
-                russian = one;
+                russian = one.what + one.advice;
             } else {
-                EXPECT_NE(one, russian) << kind_number;
+                EXPECT_NE(one.what + one.advice, russian) << kind_number;
             }
         }
+    }
+}
+
+// The two parts as the seller reads them, in both languages. The advice is cut off in the stored text, so
+// a name that holds a blank line stays in what happened.
+TEST(FailureWords, WhatHappenedAndTheAdviceInBothLanguages) {
+    const std::vector<std::string> eight = {"01.pdf", "02.pdf", "03.pdf", "04.pdf",
+                                            "05.pdf", "06.pdf", "07.pdf", "08.pdf"};
+    const std::string five = "01.pdf\n02.pdf\n03.pdf\n04.pdf\n05.pdf\n";
+    const std::string zip = "C:\\Заказы\\orders.zip";
+    struct Case {
+        std::string lang;
+        JobFailure failure;
+        std::string archive;
+        FailureWords words;
+    };
+    const Case cases[] = {
+        {"ru",
+         JobFailure(FailureKind::waybill_damaged, eight, "no objects found"),
+         zip,
+         {"Эти накладные повреждены и не читаются:\n" + five + "и ещё 3",
+          "Скачайте их из Kaspi ещё раз или уберите из архива и запустите объединение снова."}},
+        {"kk",
+         JobFailure(FailureKind::waybill_damaged, eight, "no objects found"),
+         zip,
+         {"Мына жүкқұжаттар зақымдалған, оларды оқу мүмкін емес:\n" + five + "және тағы 3",
+          "Оларды Kaspi-ден қайта жүктеп алыңыз немесе мұрағаттан алып тастап, біріктіруді қайта іске "
+          "қосыңыз."}},
+        {"ru",
+         JobFailure(FailureKind::no_pdf, {}, std::string(NO_PDF_IN_ZIP)),
+         zip,
+         {"В архиве не найдено PDF-файлов накладных:\n" + zip,
+          "Проверьте, что выбран архив с накладными из Kaspi, при необходимости скачайте его ещё раз и "
+          "запустите объединение снова."}},
+        {"kk",
+         JobFailure(FailureKind::no_pdf, {}, std::string(NO_PDF_IN_ZIP)),
+         zip,
+         {"Мұрағатта жүкқұжаттардың PDF файлдары табылмады:\n" + zip,
+          "Kaspi жүкқұжаттары бар мұрағат таңдалғанын тексеріңіз, қажет болса оны қайта жүктеп алып, "
+          "біріктіруді қайта іске қосыңыз."}},
+        // Without the archive of the run there is nothing to name: the job's own message.
+        {"kk",
+         JobFailure(FailureKind::no_pdf, {}, std::string(NO_PDF_IN_ZIP)),
+         "",
+         {std::string(NO_PDF_IN_ZIP), ""}},
+        {"ru",
+         JobFailure(FailureKind::file_in_use, {"отчёт\n\nЗакройте.csv"}, "busy"),
+         zip,
+         {"Файл открыт в другой программе:\nотчёт\n\nЗакройте.csv",
+          "Закройте его в той программе (например, в Excel) и запустите объединение снова."}},
+        {"kk",
+         JobFailure(FailureKind::out_of_memory, {}, "std::bad_alloc"),
+         zip,
+         {"Біріктіруге компьютердің жады жетпеді.",
+          "Басқа бағдарламаларды жабыңыз немесе жүкқұжаттарды бірнеше шағын мұрағатқа бөліп, біріктіруді "
+          "қайта іске қосыңыз."}},
+        {"ru",
+         JobFailure(FailureKind::unexpected, {"a.pdf"}, "odd\n\nsecond part"),
+         zip,
+         {"a.pdf: odd\n\nsecond part", ""}},
+    };
+    for (const Case& c : cases) {
+        const FailureWords words = failure_words(std::make_exception_ptr(c.failure), c.lang, c.archive);
+        EXPECT_EQ(words.what, c.words.what) << c.lang << " " << c.failure.what();
+        EXPECT_EQ(words.advice, c.words.advice) << c.lang << " " << c.failure.what();
     }
 }
 
@@ -105,7 +180,6 @@ TEST(FailureWords, KindsWithoutFilesAndFixedTexts) {
         return failure_text(std::make_exception_ptr(JobFailure(kind, {}, "original")), lang);
     };
     for (const char* lang : LANGS) {
-        EXPECT_EQ(text(FailureKind::no_pdf, lang), "В архиве не найдено PDF-файлов");
         EXPECT_EQ(text(FailureKind::not_a_zip_name, lang), t("choose_zip", lang));
         EXPECT_EQ(text(FailureKind::out_of_memory, lang), t("failure_out_of_memory", lang));
         EXPECT_EQ(failure_text(std::make_exception_ptr(std::bad_alloc()), lang),
@@ -254,6 +328,13 @@ std::vector<RealCase> real_cases() {
              return zip;
          },
          "failure_archive_damaged", member("папка/w2.pdf"), "CRC error"},
+        {"archive without waybills",
+         [](RealFailures& f, auto&) -> std::optional<fs::path> {
+             const fs::path zip = f.work_ / "orders.zip";
+             make_zip(zip, {{"readme.txt", "Kaspi"}, {"папка/w1.jpg", "JFIF"}});
+             return zip;
+         },
+         "failure_no_pdf", the_archive, std::string(NO_PDF_IN_ZIP)},
         {"encrypted member",
          [](RealFailures& f, auto&) -> std::optional<fs::path> {
              const fs::path zip = f.work_ / "orders.zip";

@@ -13,6 +13,7 @@
 #include "platform/app_path.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_dir.h"
+#include "support/zip_fixtures.h"
 
 namespace fs = std::filesystem;
 using namespace brenvik;
@@ -31,7 +32,7 @@ public:
     bool job_fails = false;
     bool result_window_fails = false;
     struct ErrorWindow {
-        std::string title, text, extra;
+        std::string title, what, advice, extra;
         bool has_failure = false;
     };
     std::vector<ErrorWindow> errors;
@@ -63,10 +64,10 @@ public:
         log.push_back("done");
         if (result_window_fails) throw std::runtime_error("window failed");
     }
-    void show_error_dialog(std::string_view title, std::string_view text, std::exception_ptr exc,
+    void show_error_dialog(std::string_view title, const FailureWords& words, std::exception_ptr exc,
                            std::string_view extra) override {
         log.push_back("error");
-        errors.push_back({std::string(title), std::string(text), std::string(extra), exc != nullptr});
+        errors.push_back({std::string(title), words.what, words.advice, std::string(extra), exc != nullptr});
     }
     std::optional<int> simple_choice() override {
         log.push_back("choice");
@@ -112,7 +113,8 @@ TEST_F(Startup, ArchiveRunGoesThroughLanguageWorkplaceProgressAndResult) {
     EXPECT_EQ(steps.log, (Steps{"language", "workplace kk", "progress", "error"}));
     ASSERT_EQ(steps.errors.size(), 1u);
     EXPECT_EQ(steps.errors[0].title, "PDF жасау кезінде қате шықты.");
-    EXPECT_EQ(steps.errors[0].text, "ZIP файлы табылмады:\n" + (work / "missing.zip").string());
+    EXPECT_EQ(steps.errors[0].what, "ZIP файлы табылмады:\n" + (work / "missing.zip").string());
+    EXPECT_EQ(steps.errors[0].advice, "");
     EXPECT_EQ(steps.errors[0].extra, "ZIP: " + (work / "missing.zip").string() + "\nNUP: 9");
     EXPECT_TRUE(steps.errors[0].has_failure);
 }
@@ -123,7 +125,7 @@ TEST_F(Startup, UnsupportedLayoutIsPassedOnAndShownAsParsed) {
     ASSERT_EQ(steps.jobs.size(), 1u);
     EXPECT_EQ(steps.jobs[0].second, 2);
     EXPECT_EQ(steps.errors.at(0).title, "Ошибка при создании PDF.");
-    EXPECT_EQ(steps.errors.at(0).text, "job failed\nsecond line");
+    EXPECT_EQ(steps.errors.at(0).what, "job failed\nsecond line");
     EXPECT_EQ(steps.errors.at(0).extra, "ZIP: a.zip\nNUP: 2");
 }
 
@@ -145,10 +147,24 @@ TEST_F(Startup, ALayoutTooLargeForAnyLayoutIsMergedAsOneAndReportedAsGiven) {
     }
 }
 
+// The error window names the archive of the run and says what to do, apart from what happened.
+TEST_F(Startup, AnArchiveWithoutWaybillsIsNamedWithTheAdvice) {
+    const fs::path zip = work / "заказы" / "orders.zip";
+    fs::create_directories(zip.parent_path());
+    testutil::make_zip(zip, {{"readme.txt", "Kaspi"}});
+    write_language(data_dir(), "kk");
+    EXPECT_EQ(run_program({zip.string(), "4"}, steps), 1);
+    ASSERT_EQ(steps.errors.size(), 1u);
+    EXPECT_EQ(steps.errors[0].what, "Мұрағатта жүкқұжаттардың PDF файлдары табылмады:\n" + zip.string());
+    EXPECT_EQ(steps.errors[0].advice,
+              "Kaspi жүкқұжаттары бар мұрағат таңдалғанын тексеріңіз, қажет болса оны қайта жүктеп алып, "
+              "біріктіруді қайта іске қосыңыз.");
+}
+
 TEST_F(Startup, HelpSwitchIsJustAnArchiveName) {
     EXPECT_EQ(run_program({"--help"}, steps), 1);
     EXPECT_EQ(steps.jobs.at(0), (std::pair<std::string, int>{"--help", 1}));
-    EXPECT_EQ(steps.errors.at(0).text, "ZIP-файл не найден:\n--help");
+    EXPECT_EQ(steps.errors.at(0).what, "ZIP-файл не найден:\n--help");
     EXPECT_EQ(steps.errors.at(0).extra, "ZIP: --help\nNUP: 1");
 }
 
@@ -169,7 +185,7 @@ TEST_F(Startup, FailingResultWindowCountsAsAFailedRun) {
     ok.log.clear();
     EXPECT_EQ(run_program({"a.zip", "4"}, ok), 1);
     EXPECT_EQ(ok.log, (Steps{"language", "workplace ru", "progress", "done", "error"}));
-    EXPECT_EQ(ok.errors.at(0).text, "window failed");
+    EXPECT_EQ(ok.errors.at(0).what, "window failed");
 }
 
 TEST_F(Startup, CancelledPickerEndsQuietly) {
@@ -199,7 +215,7 @@ TEST_F(Startup, InteractiveFailureShowsTheErrorWindowAndStillEndsWithZero) {
     testutil::write_file(work / "orders.txt", "not an archive");
     EXPECT_EQ(run_program({}, steps), 0);
     EXPECT_EQ(steps.log, (Steps{"language", "workplace ru", "choice", "progress", "error"}));
-    EXPECT_EQ(steps.errors.at(0).text, "Выберите ZIP-архив с накладными");
+    EXPECT_EQ(steps.errors.at(0).what, "Выберите ZIP-архив с накладными");
     EXPECT_EQ(steps.errors.at(0).extra, "ZIP: " + (work / "orders.txt").string() + "\nNUP: 6");
     EXPECT_EQ(read_last_layout(data_dir()), std::nullopt) << "a failed run is no layout to offer";
 }
