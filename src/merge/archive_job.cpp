@@ -12,6 +12,7 @@
 #include "common/unicode_text.h"
 #include "merge/history.h"
 #include "merge/job_failure.h"
+#include "merge/job_progress.h"
 #include "merge/merger.h"
 #include "merge/output_names.h"
 #include "merge/zip_extract.h"
@@ -75,9 +76,9 @@ MergeFunction& merge_override() {
 }
 
 MergeOutcome merge_files(const std::vector<fs::path>& pdfs, const fs::path& output, int nup,
-                         const fs::path& names_root) {
+                         const fs::path& names_root, JobProgress* progress) {
     const MergeFunction& merge = merge_override();
-    return merge ? merge(pdfs, output, nup) : merge_selected(pdfs, output, nup, names_root);
+    return merge ? merge(pdfs, output, nup) : merge_selected(pdfs, output, nup, names_root, progress);
 }
 
 // The waybills, in their order, whose key for the layout is not in the history, and their pages.
@@ -166,7 +167,9 @@ std::vector<fs::path> extract_pdfs(const fs::path& zip_path, const fs::path& tem
     return result;
 }
 
-MergeResult process_zip(const fs::path& zip_path, int nup) {
+MergeResult process_zip(const fs::path& zip_path, int nup, JobProgress* progress) {
+    JobProgress unwatched;
+    JobProgress& report = progress ? *progress : unwatched;
     if (!is_supported(nup)) nup = 1;
     check_archive(zip_path);
 
@@ -178,16 +181,18 @@ MergeResult process_zip(const fs::path& zip_path, int nup) {
     platform::ScratchFolder scratch;
     const std::vector<fs::path> pdfs = extract_pdfs(zip_path, scratch.path());
     if (pdfs.empty()) throw JobFailure(FailureKind::no_pdf, {}, std::string(NO_PDF_IN_ZIP));
+    report.set_total(static_cast<int>(pdfs.size()));
     // Every waybill is read before anything is written, so all the bad ones are named at once.
     const std::vector<int> pages = check_waybills(pdfs, scratch.path());
 
-    const WaybillHistory history = load_waybill_history();
+    const WaybillHistory history = load_waybill_history(&report);
+    report.set_stage(JobStage::merging);
     // Reading every waybill for its key and the merge of all waybills are independent; they run
     // side by side. Should the merge fail, the keys' thread is waited for when `keys` goes.
     std::future<std::vector<std::string>> keys =
         std::async(std::launch::async, keys_for_files, std::cref(pdfs), nup);
 
-    const MergeOutcome all = merge_files(pdfs, out_all, nup, scratch.path());
+    const MergeOutcome all = merge_files(pdfs, out_all, nup, scratch.path(), &report);
     // Nothing is reported, and no waybill stamped, unless the output holds every page.
     check_merge_output(out_all, all, std::accumulate(pages.begin(), pages.end(), 0), nup);
     const std::vector<std::string> waybill_keys = keys.get();
@@ -202,11 +207,12 @@ MergeResult process_zip(const fs::path& zip_path, int nup) {
     } else if (!fresh.empty()) {
         out_new = reserve_output_path(zip_path, nup, true);
         created.add(*out_new);
-        news = merge_files(fresh, *out_new, nup, scratch.path());
+        // The count stays at every waybill: the new ones were counted in the first merge.
+        news = merge_files(fresh, *out_new, nup, scratch.path(), nullptr);
         check_merge_output(*out_new, news, new_pages, nup);
     }
 
-    record_waybill_keys(pdfs, waybill_keys, nup);
+    record_waybill_keys(pdfs, waybill_keys, nup, &report);
     created.keep();
 
     return make_result(out_all, out_new, static_cast<int>(pdfs.size()), static_cast<int>(fresh.size()), all,

@@ -10,6 +10,8 @@
 
 namespace brenvik {
 
+class JobProgress;
+
 // What one archive run produced: the file with all waybills and the one with the new ones, each with
 // its waybills, pages and sheets.
 struct MergeResult {
@@ -34,7 +36,9 @@ inline constexpr std::string_view NO_PDF_IN_ZIP = "В архиве не найд
 // waybills next to the archive and, when only some are new for the layout, a file with the new
 // ones, then stamps every waybill in the history. An unsupported layout counts as 1. Failures the
 // user can act on come as JobFailure; outputs written before a failure are deleted again.
-MergeResult process_zip(const std::filesystem::path& zip_path, int nup);
+// `progress`, when given, follows the job: the waybills once they are known, each one placed into the file
+// with all waybills, and the stage, the wait for another run's hold on the history among them.
+MergeResult process_zip(const std::filesystem::path& zip_path, int nup, JobProgress* progress = nullptr);
 
 // Unpacks the archive into temp_dir and returns its PDF files (inside temp_dir), one per normalised
 // name, ordered by case-folded file name.

@@ -9,6 +9,7 @@
 #include "common/unicode_text.h"
 #include "merge/file_failure.h"
 #include "merge/history_datetime.h"
+#include "merge/job_progress.h"
 #include "merge/layouts.h"
 #include "platform/app_path.h"
 #include "platform/file_access.h"
@@ -131,16 +132,23 @@ void fail_if_in_use(const fs::filesystem_error& e, const fs::path& csv) {
 
 // Keeps a second process of the program out while this one reads, changes and replaces the history.
 // Nested uses in one thread take the file lock once. Without a usable lock file (a folder that cannot be
-// written) the history is used unguarded, as the saving will then fail on its own.
+// written) the history is used unguarded, as the saving will then fail on its own. While another run
+// holds the lock, the job's progress says so.
 class HistoryLock {
 public:
-    HistoryLock() {
+    explicit HistoryLock(JobProgress* progress = nullptr) {
         if (depth_++ > 0) return;
+        JobProgress unwatched;
+        JobProgress& report = progress ? *progress : unwatched;
+        const JobStage stage = report.stage();
         try {
-            lock_ = std::make_unique<platform::FileLock>(platform::app_dir() / LOCK_NAME);
+            lock_ = std::make_unique<platform::FileLock>(platform::app_dir() / LOCK_NAME, [&report] {
+                report.set_stage(JobStage::waiting_for_history);
+            });
         } catch (const std::exception&) {
             lock_.reset();
         }
+        report.set_stage(stage);
     }
     ~HistoryLock() { --depth_; }
     HistoryLock(const HistoryLock&) = delete;
@@ -225,8 +233,8 @@ bool _merge_history_csv(const fs::path& path, WaybillHistory& history) {
     return changed;
 }
 
-WaybillHistory load_waybill_history() {
-    HistoryLock lock;
+WaybillHistory load_waybill_history(JobProgress* progress) {
+    HistoryLock lock(progress);
     fs::path csv = history_csv_path();
     remove_quietly(platform::app_dir() / TMP_NAME);
     WaybillHistory history;
@@ -283,9 +291,9 @@ std::vector<std::string> keys_for_files(const std::vector<fs::path>& pdf_files, 
 }
 
 LocalDateTime record_waybill_keys(const std::vector<fs::path>& pdf_files,
-                                  const std::vector<std::string>& keys, int nup) {
+                                  const std::vector<std::string>& keys, int nup, JobProgress* progress) {
     if (keys.size() != pdf_files.size()) throw std::invalid_argument("one key per file is needed");
-    HistoryLock lock;
+    HistoryLock lock(progress);
     WaybillHistory history = load_waybill_history();
     LocalDateTime now = history_now();
     for (std::size_t i = 0; i < pdf_files.size(); ++i) {

@@ -13,6 +13,8 @@
 
 namespace brenvik {
 
+class JobProgress;
+
 // Entries of the history and output sheets older than this are dropped.
 inline constexpr int OLD_SHEET_DAYS = 3;
 
@@ -72,7 +74,8 @@ bool _merge_history_csv(const std::filesystem::path& path, WaybillHistory& histo
 
 // The history without expired entries; rewrites the file when it was missing, unreadable or had expired
 // entries. An unreadable file is first kept as waybill_history.unreadable-YYYYMMDD-HHMMSS.csv.
-WaybillHistory load_waybill_history();
+// While another run of the program holds the history, `progress` (when given) is at waiting_for_history.
+WaybillHistory load_waybill_history(JobProgress* progress = nullptr);
 
 // Writes the whole history through waybill_history.tmp, replacing the file in one step.
 void save_waybill_history(const WaybillHistory& history);
@@ -82,9 +85,10 @@ std::vector<std::string> keys_for_files(const std::vector<std::filesystem::path>
 
 // Stamps the files in the history with one current time for layout nup and returns that time. keys[i]
 // is key_for_file(pdf_files[i], nup); a count of keys that differs from the files' throws
-// std::invalid_argument before the history is touched.
+// std::invalid_argument before the history is touched. Waits for the history as load_waybill_history.
 LocalDateTime record_waybill_keys(const std::vector<std::filesystem::path>& pdf_files,
-                                  const std::vector<std::string>& keys, int nup);
+                                  const std::vector<std::string>& keys, int nup,
+                                  JobProgress* progress = nullptr);
 
 // The current local time as the history sees it. Tests may replace the clock; an empty one restores it.
 LocalDateTime history_now();

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "merge/job_progress.h"
 #include "merge/pdf_build.h"
 #include "merge/pdf_context.h"
 #include "merge/pdf_save.h"
@@ -362,26 +363,33 @@ private:
     int sheets_ = 0;
 };
 
+void report_placed(JobProgress* progress, int sources) {
+    if (progress) progress->set_done(sources);
+}
+
 }  // namespace
 
 BuiltMerge build_1up(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files,
-                     const std::filesystem::path& names_root) {
+                     const std::filesystem::path& names_root, JobProgress* progress) {
     BuiltMerge built{new_pdf(ctx), 0, 0};
+    int placed = 0;
     for (const auto& file : pdf_files) {
         const std::string name = waybill_name(file, names_root);
         SourcePdf src = load_source(ctx, file, name);
         naming_waybill(name, [&] { append_document(ctx, built.doc.get(), src); });
         built.pages += src.page_count();
+        report_placed(progress, ++placed);
     }
     built.sheets = built.pages;
     return built;
 }
 
 BuiltMerge build_nup(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files, int nup,
-                     const std::filesystem::path& names_root) {
+                     const std::filesystem::path& names_root, JobProgress* progress) {
     BuiltMerge built{new_pdf(ctx), 0, 0};
     SheetWriter sheets(ctx, built.doc.get(), nup);
     GraftMap map(nullptr, GraftMapDrop{ctx});
+    int placed = 0;
     // Each source is read once; its pages are copied into the output before it is closed.
     for (const auto& file : pdf_files) {
         const std::string name = waybill_name(file, names_root);
@@ -393,6 +401,7 @@ BuiltMerge build_nup(fz_context* ctx, const std::vector<std::filesystem::path>& 
             map.reset();
         });
         built.pages += src.page_count();
+        report_placed(progress, ++placed);
     }
     sheets.finish_sheet();
     built.sheets = sheets.sheets();
@@ -403,7 +412,9 @@ namespace {
 
 // With no page there is no sheet and nothing is written: a PDF without pages is refused by
 // printers and many viewers.
-MergeOutcome save_built(fz_context* ctx, const BuiltMerge& built, const std::filesystem::path& output_path) {
+MergeOutcome save_built(fz_context* ctx, const BuiltMerge& built, const std::filesystem::path& output_path,
+                        JobProgress* progress) {
+    if (progress) progress->set_stage(JobStage::saving);
     if (built.sheets > 0) save_merged(ctx, built.doc.get(), output_path);
     return {built.pages, built.sheets};
 }
@@ -489,23 +500,26 @@ void check_merge_output(const std::filesystem::path& output, const MergeOutcome&
 }
 
 MergeOutcome merge_1up(const std::vector<std::filesystem::path>& pdf_files,
-                       const std::filesystem::path& output_path, const std::filesystem::path& names_root) {
+                       const std::filesystem::path& output_path, const std::filesystem::path& names_root,
+                       JobProgress* progress) {
     PdfContext context;
-    return save_built(context.get(), build_1up(context.get(), pdf_files, names_root), output_path);
+    return save_built(context.get(), build_1up(context.get(), pdf_files, names_root, progress), output_path,
+                      progress);
 }
 
 MergeOutcome merge_nup(const std::vector<std::filesystem::path>& pdf_files,
                        const std::filesystem::path& output_path, int nup,
-                       const std::filesystem::path& names_root) {
+                       const std::filesystem::path& names_root, JobProgress* progress) {
     PdfContext context;
-    return save_built(context.get(), build_nup(context.get(), pdf_files, nup, names_root), output_path);
+    return save_built(context.get(), build_nup(context.get(), pdf_files, nup, names_root, progress),
+                      output_path, progress);
 }
 
 MergeOutcome merge_selected(const std::vector<std::filesystem::path>& pdf_files,
                             const std::filesystem::path& output_path, int nup,
-                            const std::filesystem::path& names_root) {
-    if (nup == 1) return merge_1up(pdf_files, output_path, names_root);
-    return merge_nup(pdf_files, output_path, nup, names_root);
+                            const std::filesystem::path& names_root, JobProgress* progress) {
+    if (nup == 1) return merge_1up(pdf_files, output_path, names_root, progress);
+    return merge_nup(pdf_files, output_path, nup, names_root, progress);
 }
 
 }  // namespace brenvik

@@ -11,6 +11,8 @@
 
 namespace brenvik {
 
+class JobProgress;
+
 // Sheet geometry in PDF points (1/72 inch). The A4 sizes are these exact decimals, so every cell
 // size below follows from them.
 inline constexpr double A4_W = 595.275590551;
@@ -47,22 +49,23 @@ std::pair<double, double> cell_size(int nup);
 // its path below `names_root` when given (the name the archive gives it), its file name otherwise.
 // A source that needs a password, has no page or whose page content is missing fails, as does a
 // failure of the PDF library while a source is read or copied (see load_source). With no source at
-// all nothing is written and the outcome is (0, 0).
+// all nothing is written and the outcome is (0, 0). A `progress` given is told how many sources have been
+// placed after each one, and the stage saving before the output is written.
 
 // Appends all pages unchanged; returns (pages, pages).
 MergeOutcome merge_1up(const std::vector<std::filesystem::path>& pdf_files,
-                       const std::filesystem::path& output_path,
-                       const std::filesystem::path& names_root = {});
+                       const std::filesystem::path& output_path, const std::filesystem::path& names_root = {},
+                       JobProgress* progress = nullptr);
 
 // Lays the pages in order onto A4 portrait sheets of nup cells; returns (pages, sheets).
 MergeOutcome merge_nup(const std::vector<std::filesystem::path>& pdf_files,
                        const std::filesystem::path& output_path, int nup,
-                       const std::filesystem::path& names_root = {});
+                       const std::filesystem::path& names_root = {}, JobProgress* progress = nullptr);
 
 // Layout 1 goes to merge_1up, every other layout to merge_nup.
 MergeOutcome merge_selected(const std::vector<std::filesystem::path>& pdf_files,
                             const std::filesystem::path& output_path, int nup,
-                            const std::filesystem::path& names_root = {});
+                            const std::filesystem::path& names_root = {}, JobProgress* progress = nullptr);
 
 // Reads every waybill as a merge would, before anything is written, and returns the page count of
 // each. Throws one JobFailure that names every waybill a merge would fail on: of their common kind,

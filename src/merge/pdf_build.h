@@ -10,18 +10,20 @@
 
 namespace brenvik {
 
+class JobProgress;
+
 struct BuiltMerge {
     Document doc;
     int pages = 0;
     int sheets = 0;
 };
 
-// Layout 1: every page of every file appended unchanged.
+// Layout 1: every page of every file appended unchanged. `progress` is told the files placed after each.
 BuiltMerge build_1up(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files,
-                     const std::filesystem::path& names_root = {});
+                     const std::filesystem::path& names_root = {}, JobProgress* progress = nullptr);
 
-// Layouts 4, 6 and 9: the pages drawn in order into the cells of A4 sheets.
+// Layouts 4, 6 and 9: the pages drawn in order into the cells of A4 sheets; `progress` as above.
 BuiltMerge build_nup(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files, int nup,
-                     const std::filesystem::path& names_root = {});
+                     const std::filesystem::path& names_root = {}, JobProgress* progress = nullptr);
 
 }  // namespace brenvik

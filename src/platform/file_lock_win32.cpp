@@ -16,16 +16,36 @@ namespace fs = std::filesystem;
 
 namespace brenvik::platform {
 
-FileLock::FileLock(const fs::path& path) {
+namespace {
+
+// 0 once the whole file is locked, else the error.
+DWORD take_lock(HANDLE file, DWORD flags) {
+    OVERLAPPED overlapped{};
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | flags, 0, MAXDWORD, MAXDWORD, &overlapped)
+               ? 0
+               : GetLastError();
+}
+
+}  // namespace
+
+FileLock::FileLock(const fs::path& path, const std::function<void()>& on_wait) {
     // Sharing everything lets other processes open the file and wait on the lock instead of failing.
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw_win32("cannot open the lock file", path, GetLastError());
-    OVERLAPPED overlapped{};
-    // Without LOCKFILE_FAIL_IMMEDIATELY the call waits until the range is free.
-    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &overlapped)) {
-        DWORD code = GetLastError();
+    DWORD code = take_lock(file, LOCKFILE_FAIL_IMMEDIATELY);
+    try {
+        if (code == ERROR_LOCK_VIOLATION) {
+            if (on_wait) on_wait();
+            // Without LOCKFILE_FAIL_IMMEDIATELY the call waits until the range is free.
+            code = take_lock(file, 0);
+        }
+    } catch (...) {
+        CloseHandle(file);
+        throw;
+    }
+    if (code != 0) {
         CloseHandle(file);
         throw_win32("cannot lock the file", path, code);
     }

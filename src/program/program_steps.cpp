@@ -59,10 +59,11 @@ void ProgramSteps::workplace_check(std::string_view lang) {
     set_up_workplace_if_needed(lang);
 }
 
-void ProgramSteps::show_progress_until(const std::function<bool()>& job_finished) {
+void ProgramSteps::show_progress_until(const std::function<bool()>& job_finished,
+                                       const JobProgress& progress) {
     // The picker's main window has done its part once the merge starts.
     drop_picker_root();
-    brenvik::show_progress_until(job_finished);
+    brenvik::show_progress_until(job_finished, &progress);
 }
 
 void ProgramSteps::show_done(const MergeResult& result) {

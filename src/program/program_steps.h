@@ -21,7 +21,7 @@ public:
     int uninstall_mode() override;
     void first_run_language_prompt() override;
     void workplace_check(std::string_view lang) override;
-    void show_progress_until(const std::function<bool()>& job_finished) override;
+    void show_progress_until(const std::function<bool()>& job_finished, const JobProgress& progress) override;
     void show_done(const MergeResult& result) override;
     void show_error_dialog(std::string_view title, const FailureWords& words, std::exception_ptr exc,
                            std::string_view extra) override;

@@ -46,13 +46,16 @@ int run_main(const std::vector<std::string>& args, RunSteps& steps) {
 namespace {
 
 // The job runs on a thread of its own, so that the progress window on this one stays drawn and answers
-// the system however long the job takes. Its result or failure comes back unchanged once the window is
-// gone; should the window itself fail, the job is still waited for before the failure goes on.
+// the system however long the job takes; the record of its progress is filled there and read here. Its
+// result or failure comes back unchanged once the window is gone; should the window itself fail, the job
+// is still waited for (by the future going) before the failure goes on, while the record still exists.
 MergeResult run_job(const std::filesystem::path& zip_path, int nup, RunSteps& steps) {
-    std::future<MergeResult> job =
-        std::async(std::launch::async, [&steps, zip_path, nup] { return steps.archive_job(zip_path, nup); });
+    JobProgress progress;
+    std::future<MergeResult> job = std::async(std::launch::async, [&steps, &progress, zip_path, nup] {
+        return steps.archive_job(zip_path, nup, progress);
+    });
     steps.show_progress_until(
-        [&job] { return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        [&job] { return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, progress);
     return job.get();
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/dialogs.h"
 #include "foundation/failure_text.h"
 #include "merge/archive_job.h"
+#include "merge/job_progress.h"
 
 namespace brenvik {
 
@@ -29,12 +30,14 @@ public:
     // Asks for the language only when none has been saved.
     virtual void first_run_language_prompt() = 0;
     virtual void workplace_check(std::string_view lang) = 0;
-    // The progress window: shown, and answering the system, until `job_finished` returns true.
-    virtual void show_progress_until(const std::function<bool()>& job_finished) = 0;
-    // The archive job, run on a thread of its own while the progress window stands. The program runs
-    // process_zip; tests may run a job of their own.
-    virtual MergeResult archive_job(const std::filesystem::path& zip_path, int nup) {
-        return process_zip(zip_path, nup);
+    // The progress window: shown, and answering the system, until `job_finished` returns true; it shows
+    // the job's `progress` meanwhile.
+    virtual void show_progress_until(const std::function<bool()>& job_finished,
+                                     const JobProgress& progress) = 0;
+    // The archive job, run on a thread of its own while the progress window stands, telling `progress` how
+    // far it is. The program runs process_zip; tests may run a job of their own.
+    virtual MergeResult archive_job(const std::filesystem::path& zip_path, int nup, JobProgress& progress) {
+        return process_zip(zip_path, nup, &progress);
     }
     virtual void show_done(const MergeResult& result) = 0;
     virtual void show_error_dialog(std::string_view title, const FailureWords& words, std::exception_ptr exc,

@@ -6,16 +6,20 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "foundation/settings.h"
 #include "foundation/texts.h"
 #include "merge/history.h"
 #include "merge/job_failure.h"
+#include "merge/job_progress.h"
 #include "merge/zip_extract.h"
 #include "platform/app_path.h"
 #include "platform/file_access.h"
+#include "platform/file_lock.h"
 #include "platform/utf8_path.h"
 #include "support/pdf_fixtures.h"
 #include "support/temp_dir.h"
@@ -319,6 +323,42 @@ TEST_F(JobTest, OnlyTheNewWaybillsGoIntoTheSecondFileInTheirOrder) {
     EXPECT_THAT(page_labels(all, labels), ElementsAreArray(labels));
     EXPECT_THAT(page_labels(fresh, labels), ElementsAre("waybillb", "waybilld", "waybille", "waybillh"));
     EXPECT_EQ(recorded(), stamped(members, 1));
+}
+
+// The count goes over every waybill once, also when a second file of the new ones is merged after it.
+TEST_F(JobTest, TellsItsProgressOverEveryWaybillOnce) {
+    auto members = waybills(7);
+    process_zip(archive("first.zip", std::vector<ZipMember>(members.begin(), members.begin() + 3)), 4);
+    JobProgress progress;
+    const MergeResult result = process_zip(archive("orders.zip", members), 4, &progress);
+    ASSERT_EQ(result.file_count_new, 4);
+    EXPECT_EQ(progress.total(), 7);
+    EXPECT_EQ(progress.done(), 7);
+    EXPECT_EQ(progress.stage(), JobStage::saving);
+}
+
+// Another run that holds the history keeps the job waiting before it merges, and the progress says so.
+TEST_F(JobTest, WaitsForAnotherRunsHoldOnTheHistoryAndSaysSo) {
+    const fs::path zip = archive("orders.zip", waybills(5));
+    JobProgress progress;
+    std::future<MergeResult> job;
+    {
+        platform::FileLock other_run(app_ / "waybill_history.lock");
+        job = std::async(std::launch::async, [&] { return process_zip(zip, 4, &progress); });
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (progress.stage() != JobStage::waiting_for_history &&
+               std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(progress.stage(), JobStage::waiting_for_history);
+        EXPECT_EQ(progress.total(), 5);
+        EXPECT_EQ(progress.done(), 0);
+        EXPECT_EQ(job.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
+            << "the job went on while another run held the history";
+    }
+    EXPECT_EQ(job.get().file_count_all, 5);
+    EXPECT_EQ(progress.done(), 5);
+    EXPECT_EQ(progress.stage(), JobStage::saving);
+    EXPECT_EQ(recorded(), stamped(waybills(5), 4));
 }
 
 TEST_F(JobTest, SomeNewInLayoutFourCountsSheetsPerFile) {

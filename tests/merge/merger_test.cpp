@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "merge/job_failure.h"
+#include "merge/job_progress.h"
 #include "merge/pdf_context.h"
 #include "support/pdf_fixtures.h"
 #include "support/temp_dir.h"
@@ -500,6 +501,28 @@ TEST(Merge, ADamagedSourceFailsNamingItWithTheLibraryMessageAndWritesNothing) {
             }
             EXPECT_EQ(files_in(dir.path()), (std::set<fs::path>{"good.pdf", "sub"}));
         }
+    }
+}
+
+// The count moves on after each source placed: a merge that fails on the third source has told two.
+TEST(Merge, TellsTheSourcesPlacedOneByOneAndTheSaving) {
+    TempDir dir;
+    for (const char* name : {"a", "b", "d", "e"})
+        testutil::make_labelled_pdf(dir / (name + std::string(".pdf")), name, 2);
+    testutil::write_file(dir / "c.pdf", "this is not a PDF file at all");
+    const std::vector<fs::path> good = {dir / "a.pdf", dir / "b.pdf", dir / "d.pdf", dir / "e.pdf"};
+    const std::vector<fs::path> third_bad = {dir / "a.pdf", dir / "b.pdf", dir / "c.pdf", dir / "d.pdf"};
+    for (int nup : SUPPORTED_NUP) {
+        SCOPED_TRACE(nup);
+        JobProgress whole;
+        merge_selected(good, dir / "out.pdf", nup, {}, &whole);
+        EXPECT_EQ(whole.done(), 4);
+        EXPECT_EQ(whole.stage(), JobStage::saving);
+
+        JobProgress failed;
+        EXPECT_THROW(merge_selected(third_bad, dir / "out.pdf", nup, {}, &failed), JobFailure);
+        EXPECT_EQ(failed.done(), 2);
+        EXPECT_EQ(failed.stage(), JobStage::unpacking) << "a merge that failed was said to be saving";
     }
 }
 

@@ -70,12 +70,13 @@ TEST(FileLock, ASecondLockInTheSameProcessWaitsForTheFirst) {
     testutil::TempDir dir;
     std::atomic<pid_t> second_thread{0};
     std::atomic<bool> second_held{false};
+    std::atomic<int> told_to_wait{0};
     std::thread other;
     {
         platform::FileLock first(dir / "the.lock");
         other = std::thread([&] {
             second_thread = static_cast<pid_t>(::syscall(SYS_gettid));
-            platform::FileLock second(dir / "the.lock");
+            platform::FileLock second(dir / "the.lock", [&] { ++told_to_wait; });
             second_held = true;
         });
         // However late the thread starts, the look ends only once it waits in the lock or has got past it.
@@ -90,6 +91,17 @@ TEST(FileLock, ASecondLockInTheSameProcessWaitsForTheFirst) {
     }
     other.join();
     EXPECT_TRUE(second_held);
+    EXPECT_EQ(told_to_wait, 1) << "the wait was not announced once before it began";
+}
+
+TEST(FileLock, AFreeLockIsTakenWithoutAnnouncingAWait) {
+    testutil::TempDir dir;
+    int told_to_wait = 0;
+    {
+        platform::FileLock first(dir / "the.lock", [&] { ++told_to_wait; });
+    }
+    platform::FileLock again(dir / "the.lock", [&] { ++told_to_wait; });
+    EXPECT_EQ(told_to_wait, 0);
 }
 
 TEST(FileLock, FailsWhereNoFileCanBeCreated) {

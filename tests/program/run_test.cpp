@@ -51,14 +51,14 @@ public:
         if (language_to_choose) write_language(data_dir(), *language_to_choose);
     }
     void workplace_check(std::string_view lang) override { log.push_back("workplace " + std::string(lang)); }
-    void show_progress_until(const std::function<bool()>& job_finished) override {
+    void show_progress_until(const std::function<bool()>& job_finished, const JobProgress&) override {
         log.push_back("progress");
         while (!job_finished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    MergeResult archive_job(const fs::path& zip_path, int nup) override {
+    MergeResult archive_job(const fs::path& zip_path, int nup, JobProgress& progress) override {
         jobs.emplace_back(zip_path.string(), nup);
         if (job_fails) throw std::runtime_error("job failed\nsecond line");
-        return process_zip(zip_path, nup);
+        return process_zip(zip_path, nup, &progress);
     }
     void show_done(const MergeResult&) override {
         log.push_back("done");
@@ -172,7 +172,7 @@ TEST_F(Startup, FailingResultWindowCountsAsAFailedRun) {
     // A real archive run would need an archive; the failure of the window after the job is what matters.
     steps.job_fails = false;
     struct Succeeding : ScriptedSteps {
-        MergeResult archive_job(const fs::path&, int nup) override {
+        MergeResult archive_job(const fs::path&, int nup, JobProgress&) override {
             MergeResult r;
             r.nup = nup;
             return r;
@@ -220,22 +220,26 @@ TEST_F(Startup, InteractiveFailureShowsTheErrorWindowAndStillEndsWithZero) {
     EXPECT_EQ(read_last_layout(data_dir()), std::nullopt) << "a failed run is no layout to offer";
 }
 
-// The job runs while the progress window answers: here the job waits for the window to have been asked
-// twice whether it is done. Run one after the other, neither would ever finish.
-TEST_F(Startup, TheJobRunsWhileTheProgressWindowAnswers) {
+// The job runs while the progress window answers, and the window reads the record the job fills: here
+// the job tells its count, then waits for the window to have been asked twice whether it is done and to
+// have read the count. Run one after the other, neither would ever finish.
+TEST_F(Startup, TheJobRunsWhileTheProgressWindowAnswersAndShowsItsProgress) {
     struct Concurrent : ScriptedSteps {
         std::mutex mutex;
         std::condition_variable changed;
         int asked = 0;
+        int count_read = 0;
         bool job_saw_window = false;
 
-        void show_progress_until(const std::function<bool()>& job_finished) override {
+        void show_progress_until(const std::function<bool()>& job_finished,
+                                 const JobProgress& progress) override {
             log.push_back("progress");
             const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (std::chrono::steady_clock::now() < give_up) {
                 {
                     std::lock_guard lock(mutex);
                     ++asked;
+                    if (progress.total() == 3) count_read = progress.done();
                 }
                 changed.notify_all();
                 if (job_finished()) return;
@@ -243,9 +247,12 @@ TEST_F(Startup, TheJobRunsWhileTheProgressWindowAnswers) {
             }
             throw std::runtime_error("the job did not end while the window stood");
         }
-        MergeResult archive_job(const fs::path&, int nup) override {
+        MergeResult archive_job(const fs::path&, int nup, JobProgress& progress) override {
+            progress.set_total(3);
+            progress.set_done(2);
             std::unique_lock lock(mutex);
-            job_saw_window = changed.wait_for(lock, std::chrono::seconds(10), [this] { return asked >= 2; });
+            job_saw_window = changed.wait_for(lock, std::chrono::seconds(10),
+                                              [this] { return asked >= 2 && count_read == 2; });
             MergeResult r;
             r.nup = nup;
             return r;

@@ -104,7 +104,8 @@ TEST_F(Keyboard, EscapeActsAsTheCloseBoxAndEnterTakesTheMarkedChoice) {
     const auto question = [this] { return ask_yes_no_window(root, "Удалить?", "ru") ? "yes" : "no"; };
     const auto error = [] {
         testutil::FakeDialogs dialogs;
-        show_error_window("Ошибка", "Архив повреждён", fs::path("/tmp/logs/error.log"), dialogs);
+        show_error_window("Ошибка", FailureWords{"Архив повреждён", "Скачайте его ещё раз."},
+                          fs::path("/tmp/logs/error.log"), dialogs);
         return std::string();
     };
     struct Case {
