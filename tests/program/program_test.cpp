@@ -144,7 +144,9 @@ TEST_F(ProgramRun, ArchiveFromTheCommandLineShowsProgressThenResultAndEndsWithZe
             EXPECT_EQ(progress->height, 150);
             expect_centred(*progress);
             expect_texts_painted(*progress);
-            EXPECT_TRUE(pdf_files().empty());
+            // Nothing is written yet; only the output's name is taken, by an empty file.
+            EXPECT_EQ(pdf_files(), std::vector<std::string>{"orders_Brenvik_MERGED_4up.pdf"});
+            EXPECT_EQ(fs::file_size(work / "orders_Brenvik_MERGED_4up.pdf"), 0u);
         }
         const std::optional<WindowInfo> result = wait_for("Brenvik");
         ASSERT_TRUE(result) << "no result window";
