@@ -1,15 +1,22 @@
-// brenvik-bench job ARCHIVE.zip LAYOUT [--phases]: one archive run as the program makes it, timed.
-// The history is the one beside this executable. With --phases the steps are then timed one by one
-// (unpacking, checking the waybills, keys, merging, checking the output) on a second pass that writes
-// to a scratch folder and leaves the history alone. A failure prints the words the error window would
-// show, in the language of the settings, then the original message.
+// brenvik-bench job ARCHIVE.zip LAYOUT [--phases] [--progress]: one archive run as the program makes it,
+// timed. The history is the one beside this executable. With --progress the job keeps a progress record
+// that another thread reads as often as the progress window does, as in the program; without it, none.
+// With --phases the steps are then timed one by one (unpacking, checking the waybills, keys, merging,
+// checking the output) on a second pass that writes to a scratch folder and leaves the history alone. A
+// failure prints the words the error window would show, in the language of the settings, then the
+// original message.
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <numeric>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_commands.h"
@@ -17,6 +24,7 @@
 #include "foundation/settings.h"
 #include "merge/archive_job.h"
 #include "merge/history.h"
+#include "merge/job_progress.h"
 #include "merge/merger.h"
 #include "platform/utf8_path.h"
 
@@ -65,9 +73,36 @@ void print_phases(const fs::path& zip, int nup) {
     fs::remove_all(scratch);
 }
 
+// The job, with a record read every 40 ms on another thread when `watched`, as the progress window reads
+// it. The reader stops at once when the job ends, so its wait adds nothing to the time.
+MergeResult run_job(const fs::path& zip, int layout, bool watched) {
+    if (!watched) return process_zip(zip, layout);
+    JobProgress progress;
+    int reads = 0;
+    std::jthread reader([&](std::stop_token stop) {
+        std::mutex mutex;
+        std::condition_variable_any tick;
+        std::unique_lock lock(mutex);
+        while (!stop.stop_requested()) {
+            // What the window reads on each beat, counted so that the reads are used.
+            if (progress.done() <= progress.total() || progress.stage() == JobStage::unpacking) ++reads;
+            tick.wait_for(lock, stop, std::chrono::milliseconds(40), [] { return false; });
+        }
+    });
+    MergeResult result = process_zip(zip, layout, &progress);
+    reader = {};
+    std::printf("progress=%d/%d reads=%d\n", progress.done(), progress.total(), reads);
+    return result;
+}
+
 int job(const std::vector<std::string>& args) {
-    if (args.size() < 2 || args.size() > 3 || (args.size() == 3 && args[2] != "--phases")) {
-        std::fprintf(stderr, "usage: brenvik-bench job ARCHIVE.zip LAYOUT [--phases]\n");
+    const auto has = [&](const char* option) {
+        return std::find(args.begin() + std::min<std::size_t>(2, args.size()), args.end(), option) !=
+               args.end();
+    };
+    const std::size_t options = (has("--phases") ? 1 : 0) + (has("--progress") ? 1 : 0);
+    if (args.size() < 2 || args.size() != 2 + options) {
+        std::fprintf(stderr, "usage: brenvik-bench job ARCHIVE.zip LAYOUT [--phases] [--progress]\n");
         return 2;
     }
     const fs::path zip = utf8_to_path(args[0]);
@@ -75,14 +110,14 @@ int job(const std::vector<std::string>& args) {
     try {
         const auto start = Clock::now();
         const double cpu = cpu_seconds();
-        const MergeResult result = process_zip(zip, layout);
+        const MergeResult result = run_job(zip, layout, has("--progress"));
         const double seconds = seconds_since(start);
         const double job_cpu = cpu_seconds() - cpu;
         std::printf("files=%d new=%d pages=%d sheets=%d seconds=%.3f\n", result.file_count_all,
                     result.file_count_new, result.total_pages_all, result.final_sheets_all, seconds);
         std::printf("out_all=%s\n", path_to_utf8(result.out_pdf_all).c_str());
         if (result.out_pdf_new) std::printf("out_new=%s\n", path_to_utf8(*result.out_pdf_new).c_str());
-        if (args.size() == 3) {
+        if (has("--phases")) {
             std::printf("cpu=%.3f\n", job_cpu);
             print_phases(zip, result.nup);
         }
@@ -99,6 +134,6 @@ int job(const std::vector<std::string>& args) {
 
 }  // namespace
 
-BRENVIK_BENCH_COMMAND(job, "ARCHIVE.zip LAYOUT [--phases]", job);
+BRENVIK_BENCH_COMMAND(job, "ARCHIVE.zip LAYOUT [--phases] [--progress]", job);
 
 }  // namespace brenvik::bench

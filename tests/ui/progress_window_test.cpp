@@ -36,7 +36,7 @@ using testutil::utf8;
 
 // What the screen shows in `area` (screen coordinates), read on a display connection of the test's own:
 // wxScreenDC reads through a surface the toolkit keeps, and answers every later read with the first image.
-wxImage screen_image_now(const wxRect& area) {
+wxImage fresh_screen_image(const wxRect& area) {
     static void* const x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
     if (!x11) throw std::runtime_error("libX11 could not be loaded");
     static const auto open_display = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
@@ -134,7 +134,7 @@ Seen look_at_newest() {
     }
     if (!labels.empty()) seen.first_label_bold = labels.front()->GetFont().GetWeight() == wxFONTWEIGHT_BOLD;
     seen.bars = static_cast<int>(children_of<wxGauge>(win).size());
-    const wxImage shown = screen_image_now(inner_area(win));
+    const wxImage shown = fresh_screen_image(inner_area(win));
     seen.light = testutil::count_pixels(shown, 0, shown.GetHeight(), [](int grey) { return grey > 200; });
     if (labels.size() >= 2) {
         seen.title_ink = ink_of(shown, labels[0]);
@@ -274,7 +274,7 @@ struct BarLook {
 
 BarLook look_at_bar(const Controls& shown) {
     return {utf8(shown.count->GetLabel()), shown.bar->GetValue(), shown.bar->GetRange(),
-            screen_image_now(shown.bar->GetScreenRect())};
+            fresh_screen_image(shown.bar->GetScreenRect())};
 }
 
 // The bar and the count follow the record as the job's thread moves it on; until the number of waybills
@@ -409,7 +409,7 @@ TEST_F(ProgressWindow, IsDrawnAgainAfterBeingCoveredWhileTheJobWaits) {
         [&] {
             wxTopLevelWindow* win = testutil::newest_shown_window();
             const wxRect area = inner_area(win);
-            const wxImage now = screen_image_now(area);
+            const wxImage now = fresh_screen_image(area);
             if (phase == Phase::drawing && words_of(controls_of(win).hint->GetLabel()) == waiting &&
                 Clock::now() - since > std::chrono::milliseconds(300)) {
                 before = now;
