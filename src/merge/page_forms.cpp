@@ -95,6 +95,88 @@ void copy_filters(fz_context* ctx, pdf_graft_map* map, SourcePdf& src, pdf_obj* 
     }
 }
 
+// ---- Its annotations ----
+
+// The appearance a viewer prints for an annotation, nullptr when it prints none: one marked to be
+// printed and not hidden, no link or pop-up, not in optional content that printing leaves out, with
+// a normal appearance (where that holds several states, the one /AS names).
+pdf_obj* printed_appearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot) {
+    if (!pdf_is_dict(ctx, annot)) return nullptr;
+    pdf_obj* subtype = pdf_dict_get(ctx, annot, PDF_NAME(Subtype));
+    if (pdf_name_eq(ctx, subtype, PDF_NAME(Link)) || pdf_name_eq(ctx, subtype, PDF_NAME(Popup)))
+        return nullptr;
+    const int flags = pdf_dict_get_int(ctx, annot, PDF_NAME(F));
+    if (!(flags & PDF_ANNOT_IS_PRINT) || (flags & PDF_ANNOT_IS_HIDDEN)) return nullptr;
+    if (pdf_is_ocg_hidden(ctx, doc, nullptr, "Print", pdf_dict_get(ctx, annot, PDF_NAME(OC)))) return nullptr;
+    pdf_obj* normal = pdf_dict_getp(ctx, annot, "AP/N");
+    if (pdf_is_stream(ctx, normal)) return normal;
+    pdf_obj* state = pdf_dict_get(ctx, annot, PDF_NAME(AS));
+    if (!pdf_is_dict(ctx, normal) || !pdf_is_name(ctx, state)) return nullptr;
+    normal = pdf_dict_get(ctx, normal, state);
+    return pdf_is_stream(ctx, normal) ? normal : nullptr;
+}
+
+// Where a viewer draws an appearance: its bounding box, transformed by its own matrix, fitted onto
+// the annotation's rectangle.
+fz_matrix appearance_placement(fz_context* ctx, pdf_obj* annot, pdf_obj* appearance) {
+    const fz_rect rect = pdf_dict_get_rect(ctx, annot, PDF_NAME(Rect));
+    const fz_rect box =
+        fz_transform_rect(pdf_xobject_bbox(ctx, appearance), pdf_xobject_matrix(ctx, appearance));
+    const float w = box.x1 == box.x0 ? 0 : (rect.x1 - rect.x0) / (box.x1 - box.x0);
+    const float h = box.y1 == box.y0 ? 0 : (rect.y1 - rect.y0) / (box.y1 - box.y0);
+    return fz_pre_scale(fz_translate(rect.x0 - box.x0 * w, rect.y0 - box.y0 * h), w, h);
+}
+
+// One annotation as the layer draws it.
+struct Printed {
+    pdf_obj* appearance = nullptr;  // borrowed from the source
+    fz_matrix placement = fz_identity;
+    fz_rect rect = fz_empty_rect;
+};
+
+// An annotation whose entries the library cannot read prints nothing, as in a viewer.
+Printed printed(fz_context* ctx, pdf_document* doc, pdf_obj* annots, int index) {
+    Printed p;
+    try {
+        guarded(ctx, [&] {
+            pdf_obj* annot = pdf_array_get(ctx, annots, index);
+            p.appearance = printed_appearance(ctx, doc, annot);
+            if (p.appearance == nullptr) return;
+            p.placement = appearance_placement(ctx, annot, p.appearance);
+            p.rect = pdf_dict_get_rect(ctx, annot, PDF_NAME(Rect));
+        });
+    } catch (const PdfError& e) {
+        if (e.out_of_memory()) throw;
+        return Printed{};
+    }
+    return p;
+}
+
+Buffer buffer_of(fz_context* ctx, const std::string& text) {
+    Buffer buffer(nullptr, BufferDrop{ctx});
+    guarded(ctx, [&] {
+        buffer.reset(fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(text.data()),
+                                                    text.size()));
+    });
+    return buffer;
+}
+
+// A form that draws the page's content form and then its annotation layer, clipped to the crop box.
+Obj page_with_layer(fz_context* ctx, pdf_document* dst, const fz_rect& crop, pdf_obj* content,
+                    pdf_obj* layer) {
+    const Buffer drawing = buffer_of(ctx, "/C Do /A Do\n");
+    Obj resources(nullptr, ObjDrop{ctx});
+    Obj form(nullptr, ObjDrop{ctx});
+    guarded(ctx, [&] {
+        resources.reset(pdf_new_dict(ctx, dst, 1));
+        pdf_obj* xobjects = pdf_dict_put_dict(ctx, resources.get(), PDF_NAME(XObject), 2);
+        pdf_dict_puts(ctx, xobjects, "C", content);
+        pdf_dict_puts(ctx, xobjects, "A", layer);
+        form.reset(pdf_new_xobject(ctx, dst, crop, fz_identity, resources.get(), drawing.get()));
+    });
+    return form;
+}
+
 }  // namespace
 
 PageForms::PageForms(fz_context* ctx, pdf_document* dst, SourcePdf& src)
@@ -116,6 +198,8 @@ Form PageForms::convert(pdf_obj* page) {
         form.bounds = fz_transform_rect(crop, form.to_view);
     });
     form.object = content_form(page, crop);
+    const Obj layer = layer_of(page);
+    if (layer) form.object = page_with_layer(ctx_, dst_, crop, form.object.get(), layer.get());
     return form;
 }
 
@@ -147,6 +231,57 @@ Obj PageForms::content_form(pdf_obj* page, const fz_rect& crop) {
     guarded(ctx_,
             [&] { form.reset(pdf_new_xobject(ctx_, dst_, crop, fz_identity, resources.get(), data.get())); });
     return form;
+}
+
+// The annotations of a page that several pages share are drawn once, into one layer.
+Obj PageForms::layer_of(pdf_obj* page) {
+    pdf_obj* annots = nullptr;
+    guarded(ctx_, [&] {
+        annots = pdf_resolve_indirect_chain(ctx_, pdf_dict_get(ctx_, page, PDF_NAME(Annots)));
+        if (!pdf_is_array(ctx_, annots)) annots = nullptr;
+    });
+    if (annots == nullptr) return Obj(nullptr, ObjDrop{ctx_});
+    auto [layer, fresh] = layers_.try_emplace(annots, nullptr, ObjDrop{ctx_});
+    if (fresh) layer->second = annotation_layer(annots);
+    return Obj(layer->second ? pdf_keep_obj(ctx_, layer->second.get()) : nullptr, ObjDrop{ctx_});
+}
+
+// A form that draws, in their order, the appearances of the annotations a viewer prints, each where
+// the viewer puts it; nullptr when there is none.
+Obj PageForms::annotation_layer(pdf_obj* annots) {
+    int count = 0;
+    Obj resources(nullptr, ObjDrop{ctx_});
+    pdf_obj* xobjects = nullptr;
+    guarded(ctx_, [&] {
+        count = pdf_array_len(ctx_, annots);
+        resources.reset(pdf_new_dict(ctx_, dst_, 1));
+        xobjects = pdf_dict_put_dict(ctx_, resources.get(), PDF_NAME(XObject), 4);
+    });
+    std::string drawing;
+    fz_rect area = fz_empty_rect;
+    int drawn = 0;
+    for (int i = 0; i < count; ++i) {
+        const Printed p = printed(ctx_, src_.doc(), annots, i);
+        if (p.appearance == nullptr || !finite(p.placement)) continue;
+        const std::string name = "A" + std::to_string(drawn++);
+        guarded(ctx_, [&] {
+            pdf_obj* source = src_.without_missing_references(p.appearance);
+            pdf_obj* copy = pdf_graft_mapped_object(ctx_, map_.get(), source);
+            pdf_dict_puts_drop(ctx_, xobjects, name.c_str(), copy);
+            // A viewer draws an appearance whatever its dictionary says; a form object needs to say so.
+            if (!pdf_name_eq(ctx_, pdf_dict_get(ctx_, copy, PDF_NAME(Subtype)), PDF_NAME(Form)))
+                pdf_dict_put(ctx_, copy, PDF_NAME(Subtype), PDF_NAME(Form));
+        });
+        drawing += draw_command(p.placement, name);
+        area = fz_union_rect(area, p.rect);
+    }
+    Obj layer(nullptr, ObjDrop{ctx_});
+    if (drawn == 0) return layer;
+    const Buffer data = buffer_of(ctx_, drawing);
+    guarded(ctx_, [&] {
+        layer.reset(pdf_new_xobject(ctx_, dst_, area, fz_identity, resources.get(), data.get()));
+    });
+    return layer;
 }
 
 }  // namespace brenvik

@@ -1,11 +1,13 @@
 #pragma once
 
 // A waybill's pages as form objects for the sheets of layouts 4, 6 and 9: each page object is
-// converted once, however often its tree lists it.
+// converted once, however often its tree lists it, and carries what a viewer prints of its
+// annotations.
 
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "merge/pdf_context.h"
@@ -35,12 +37,15 @@ public:
 private:
     Form convert(pdf_obj* page);
     Obj content_form(pdf_obj* page, const fz_rect& crop);
+    Obj annotation_layer(pdf_obj* annots);
+    Obj layer_of(pdf_obj* page);
 
     fz_context* ctx_;
     pdf_document* dst_;
     SourcePdf& src_;
     GraftMap map_;
-    std::vector<std::optional<Form>> forms_;  // by first listing
+    std::vector<std::optional<Form>> forms_;    // by first listing
+    std::unordered_map<pdf_obj*, Obj> layers_;  // by /Annots array: its printed appearances, or none
 };
 
 }  // namespace brenvik
