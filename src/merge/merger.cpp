@@ -248,7 +248,7 @@ fz_matrix placement(const Form& form, const Cell& cell) {
 void add_sheet(fz_context* ctx, pdf_document* dst, const std::string& content,
                const std::vector<Form>& forms) {
     Obj resources(nullptr, ObjDrop{ctx});
-    Buffer buffer(nullptr, BufferDrop{ctx});
+    const Buffer buffer = copied_buffer(ctx, content);
     Obj page(nullptr, ObjDrop{ctx});
     guarded(ctx, [&] {
         resources.reset(pdf_new_dict(ctx, dst, 1));
@@ -258,8 +258,6 @@ void add_sheet(fz_context* ctx, pdf_document* dst, const std::string& content,
             fz_snprintf(name, sizeof name, "P%d", static_cast<int>(i));
             pdf_dict_puts(ctx, xobjects, name, forms[i].object.get());
         }
-        buffer.reset(fz_new_buffer_from_copied_data(
-            ctx, reinterpret_cast<const unsigned char*>(content.data()), content.size()));
         page.reset(pdf_add_page(ctx, dst, fz_make_rect(0, 0, A4_W, A4_H), 0, resources.get(), buffer.get()));
         append_flat_page(ctx, dst, page.get());
     });

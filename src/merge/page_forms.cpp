@@ -152,19 +152,10 @@ Printed printed(fz_context* ctx, pdf_document* doc, pdf_obj* annots, int index) 
     return p;
 }
 
-Buffer buffer_of(fz_context* ctx, const std::string& text) {
-    Buffer buffer(nullptr, BufferDrop{ctx});
-    guarded(ctx, [&] {
-        buffer.reset(fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(text.data()),
-                                                    text.size()));
-    });
-    return buffer;
-}
-
 // A form that draws the page's content form and then its annotation layer, clipped to the crop box.
 Obj page_with_layer(fz_context* ctx, pdf_document* dst, const fz_rect& crop, pdf_obj* content,
                     pdf_obj* layer) {
-    const Buffer drawing = buffer_of(ctx, "/C Do /A Do\n");
+    const Buffer drawing = copied_buffer(ctx, "/C Do /A Do\n");
     Obj resources(nullptr, ObjDrop{ctx});
     Obj form(nullptr, ObjDrop{ctx});
     guarded(ctx, [&] {
@@ -277,7 +268,7 @@ Obj PageForms::annotation_layer(pdf_obj* annots) {
     }
     Obj layer(nullptr, ObjDrop{ctx_});
     if (drawn == 0) return layer;
-    const Buffer data = buffer_of(ctx_, drawing);
+    const Buffer data = copied_buffer(ctx_, drawing);
     guarded(ctx_, [&] {
         layer.reset(pdf_new_xobject(ctx_, dst_, area, fz_identity, resources.get(), data.get()));
     });

@@ -71,20 +71,11 @@ std::string hex_of_deflated(fz_context* ctx, const std::string& content) {
     return hex + ">";
 }
 
-Buffer buffer_of(fz_context* ctx, const std::string& text) {
-    Buffer buffer(nullptr, BufferDrop{ctx});
-    guarded(ctx, [&] {
-        buffer.reset(fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(text.data()),
-                                                    text.size()));
-    });
-    return buffer;
-}
-
 // Stores the page's content as PageSpec::content_form says.
 void store_content(fz_context* ctx, pdf_document* doc, pdf_obj* page, const std::string& content,
                    ContentForm form) {
     if (form == ContentForm::encoded) {
-        const Buffer encoded = buffer_of(ctx, hex_of_deflated(ctx, content));
+        const Buffer encoded = copied_buffer(ctx, hex_of_deflated(ctx, content));
         guarded(ctx, [&] {
             pdf_obj* stream = pdf_dict_get(ctx, page, PDF_NAME(Contents));
             pdf_update_stream(ctx, doc, stream, encoded.get(), 1);
@@ -96,8 +87,8 @@ void store_content(fz_context* ctx, pdf_document* doc, pdf_obj* page, const std:
     } else if (form == ContentForm::split) {
         // Two streams of whole operators, split after the first line.
         const size_t cut = content.find('\n') + 1;
-        const Buffer first = buffer_of(ctx, content.substr(0, cut));
-        const Buffer second = buffer_of(ctx, content.substr(cut));
+        const Buffer first = copied_buffer(ctx, content.substr(0, cut));
+        const Buffer second = copied_buffer(ctx, content.substr(cut));
         guarded(ctx, [&] {
             pdf_obj* parts = pdf_dict_put_array(ctx, page, PDF_NAME(Contents), 2);
             pdf_array_push_drop(ctx, parts, pdf_add_stream(ctx, doc, first.get(), nullptr, 0));
@@ -111,12 +102,10 @@ void add_page(fz_context* ctx, pdf_document* doc, const PageSpec& spec) {
     const std::string resources =
         "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
     Obj res(nullptr, ObjDrop{ctx});
-    Buffer buffer(nullptr, BufferDrop{ctx});
+    const Buffer buffer = copied_buffer(ctx, content);
     Obj page(nullptr, ObjDrop{ctx});
     guarded(ctx, [&] {
         res.reset(parse_pdf_object(ctx, doc, resources));
-        buffer.reset(fz_new_buffer_from_copied_data(
-            ctx, reinterpret_cast<const unsigned char*>(content.data()), content.size()));
         page.reset(pdf_add_page(ctx, doc, fz_make_rect(0, 0, spec.width, spec.height), spec.rotate, res.get(),
                                 buffer.get()));
         if (spec.crop_box) {
