@@ -1,12 +1,10 @@
 #include "merge/source_pages.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace brenvik {
 
@@ -18,7 +16,6 @@ namespace {
 pdf_obj* const INHERITED_KEYS[] = {PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox),
                                    PDF_NAME(BleedBox),  PDF_NAME(TrimBox),  PDF_NAME(ArtBox),
                                    PDF_NAME(Rotate)};
-constexpr size_t INHERITED_COUNT = std::size(INHERITED_KEYS);
 
 // A dictionary or array written into `holder` under `key` becomes an object of its own there, so
 // that whatever copies it through a graft map copies it once. A MuPDF call sequence.
@@ -31,68 +28,27 @@ pdf_obj* shared_value(fz_context* ctx, pdf_document* doc, pdf_obj* holder, pdf_o
     return value;
 }
 
-// The parent of a page tree node as a dictionary; nullptr at the top or where it is no dictionary.
-pdf_obj* parent_of(fz_context* ctx, pdf_obj* node) {
-    pdf_obj* parent = nullptr;
-    guarded(ctx, [&] {
-        parent = pdf_resolve_indirect_chain(ctx, pdf_dict_get(ctx, node, PDF_NAME(Parent)));
-        if (!pdf_is_dict(ctx, parent)) parent = nullptr;
-    });
-    return parent;
+// The first of `page` and its ancestors that holds `key`, as MuPDF's lookup finds it.
+pdf_obj* holder_of(fz_context* ctx, pdf_obj* page, pdf_obj* key) {
+    pdf_obj* node = page;
+    while (node != nullptr && pdf_dict_get(ctx, node, key) == nullptr)
+        node = pdf_dict_get(ctx, node, PDF_NAME(Parent));
+    return node;
 }
 
-// What the nodes of a page tree pass down, found once per node: a chain of ancestors that many
-// pages share is walked once, not once per page and key.
-class Ancestors {
-public:
-    Ancestors(fz_context* ctx, pdf_document* doc) : ctx_(ctx), doc_(doc) {}
-
-    // Puts on `page` what it inherits and cuts it from its parent.
-    void settle(pdf_obj* page) {
-        pdf_obj* parent = parent_of(ctx_, page);
-        const Values inherited = parent ? values_of(parent) : Values{};
-        guarded(ctx_, [&] {
-            for (size_t k = 0; k < INHERITED_COUNT; ++k) {
-                if (inherited[k] && !pdf_dict_get(ctx_, page, INHERITED_KEYS[k]))
-                    pdf_dict_put(ctx_, page, INHERITED_KEYS[k], inherited[k]);
-            }
-            pdf_dict_del(ctx_, page, PDF_NAME(Parent));
-        });
-    }
-
-private:
-    using Values = std::array<pdf_obj*, INHERITED_COUNT>;  // borrowed from the nodes that hold them
-
-    // What `node` holds or inherits. Walks up to the first node already known, the top, or a loop
-    // (where MuPDF's own lookup would fail, the values found below it stand).
-    Values values_of(pdf_obj* node) {
-        std::vector<pdf_obj*> chain;
-        std::unordered_set<pdf_obj*> on_chain;
-        Values above{};
-        for (pdf_obj* at = node; at != nullptr && on_chain.insert(at).second; at = parent_of(ctx_, at)) {
-            const auto found = known_.find(at);
-            if (found != known_.end()) {
-                above = found->second;
-                break;
-            }
-            chain.push_back(at);
+// Puts on `page` what it inherits and cuts it from its parent, so that nothing walks up its
+// ancestors for it again. The values are found by MuPDF's own lookup, so a page whose ancestors a
+// viewer cannot follow (a loop, or more of them than it follows) fails here as it fails there; the
+// walk to the holder after it is as long as that lookup's.
+void settle_inheritance(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
+    guarded(ctx, [&] {
+        for (pdf_obj* key : INHERITED_KEYS) {
+            if (pdf_dict_get(ctx, page, key) || !pdf_dict_get_inheritable(ctx, page, key)) continue;
+            pdf_dict_put(ctx, page, key, shared_value(ctx, doc, holder_of(ctx, page, key), key));
         }
-        for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
-            guarded(ctx_, [&] {
-                for (size_t k = 0; k < INHERITED_COUNT; ++k) {
-                    if (pdf_dict_get(ctx_, *at, INHERITED_KEYS[k]))
-                        above[k] = shared_value(ctx_, doc_, *at, INHERITED_KEYS[k]);
-                }
-            });
-            known_.emplace(*at, above);
-        }
-        return above;
-    }
-
-    fz_context* ctx_;
-    pdf_document* doc_;
-    std::unordered_map<pdf_obj*, Values> known_;  // by node
-};
+        pdf_dict_del(ctx, page, PDF_NAME(Parent));
+    });
+}
 
 // A page listed several times keeps its dictionaries and arrays as objects of their own.
 void share_values(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
@@ -339,13 +295,12 @@ std::vector<size_t> ready_pages(fz_context* ctx, pdf_document* doc, const PageLi
     for (size_t i = 0; i < pages.size(); ++i) {
         if (listings[i] != i) repeated[listings[i]] = true;
     }
-    Ancestors ancestors(ctx, doc);
     ContentBudget budget(ctx);
     for (size_t i = 0; i < pages.size(); ++i) {
         if (listings[i] != i) continue;
         pdf_obj* page = pages[i].get();
         const int number = static_cast<int>(i) + 1;
-        ancestors.settle(page);
+        settle_inheritance(ctx, doc, page);
         ready_page(ctx, doc, page, number);
         budget.spend(page, number);
         if (repeated[i]) share_values(ctx, doc, page);

@@ -19,8 +19,8 @@ inline constexpr size_t MAX_WAYBILL_CONTENT = size_t{64} << 20;
 
 // Readies every page object that `pages` lists, once each, in memory:
 // - what a page inherits from its ancestors (resources, boxes, rotation) is put on the page and its
-//   link to its parent cut, so nothing walks up its ancestors again; a dictionary or array that
-//   several pages inherit becomes an object of its own, which every copy shares;
+//   link to its parent cut; a dictionary or array that several pages inherit becomes an object of
+//   its own, which every copy shares;
 // - a page listed several times gets its dictionaries and arrays as objects of their own too, so
 //   that each further listing costs a reference;
 // - its boxes and /Contents are settled (see load_source);

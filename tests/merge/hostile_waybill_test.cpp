@@ -132,6 +132,19 @@ std::string inherited_through_chain(size_t pages, size_t chain) {
     return raw_pdf(objects);
 }
 
+// `pages` pages that inherit a /Resources dictionary of `fonts` fonts written into the root.
+std::string inherited_fonts(size_t pages, size_t fonts) {
+    std::string resources = "<< /Font << ";
+    for (size_t i = 1; i <= fonts; ++i)
+        resources += "/F" + std::to_string(i) + " << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> ";
+    std::vector<std::string> objects = {
+        CATALOG,
+        pages_node(refs(4, pages), pages, "/MediaBox [0 0 283 425] /Resources " + resources + ">> >> "),
+        stream_object(LABEL)};
+    objects.resize(objects.size() + pages, "<< /Type /Page /Parent 2 0 R /Contents 3 0 R >>");
+    return raw_pdf(objects);
+}
+
 // `pages` pages sharing one /Annots array of `notes` printed squares with one appearance.
 std::string shared_annotations(size_t pages, size_t notes) {
     const size_t first_note = 6, first_page = first_note + notes;
@@ -179,8 +192,13 @@ const Hostile HOSTILE[] = {
      [] { return shared_stored_content(2000, 40000); },
      {},
      TOO_MUCH},
-    {"2,000 pages inheriting through a chain of 2,000 nodes",
-     [] { return inherited_through_chain(2000, 2000); }, 2000, ""},
+    {"2,000 pages inheriting through a chain of 100 nodes", [] { return inherited_through_chain(2000, 100); },
+     2000, ""},
+    {"a page inheriting through a chain of 101 nodes, more than a viewer follows",
+     [] { return inherited_through_chain(1, 101); },
+     {},
+     "too much recursion in tree (parents)"},
+    {"2,000 pages inheriting resources of 2,000 fonts", [] { return inherited_fonts(2000, 2000); }, 2000, ""},
     {"1,000 pages sharing 1,000 printed notes", [] { return shared_annotations(1000, 1000); }, 1000, ""},
     {"a content array listing one stream 10,000 times", [] { return many_parts(10000); }, 1, ""},
 };

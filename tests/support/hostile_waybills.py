@@ -11,8 +11,6 @@ Usage: hostile_waybills.py FOLDER
   shared_content.zip       20,000 page objects sharing one content stream stored as 500 KB, of which
                            only the first bytes decode
   shared_annotations.zip   2,000 page objects sharing one /Annots array of 2,000 printed notes
-  parent_chain.zip         20,000 pages whose parent is the first of a chain of 20,000 nodes, the
-                           last of which holds what they inherit
   inherited_fonts.zip      20,000 pages inheriting a /Resources dictionary of 5,000 fonts written
                            into the root of the page tree
   many_parts.zip           a page whose /Contents lists one small stream 500,000 times
@@ -113,17 +111,6 @@ def shared_annotations(pages=2000, notes=2000):
     return pdf_of(objects)
 
 
-def parent_chain(pages=20000, chain=20000):
-    # 1 catalog, 2 root, 3 content, then the pages, then the chain.
-    first_node = 4 + pages
-    kids = b" ".join(b"%d 0 R" % (4 + i) for i in range(pages))
-    objects = [CATALOG, b"<< /Type /Pages /Kids [%s] /Count %d >>" % (kids, pages), stream(LABEL)]
-    objects += [b"<< /Type /Page /Parent %d 0 R /Contents 3 0 R >>" % first_node] * pages
-    objects += [b"<< /Type /Pages /Parent %d 0 R >>" % (first_node + i + 1) for i in range(chain - 1)]
-    objects.append(b"<< /Type /Pages /MediaBox [0 0 283 425] /Resources %s >>" % FONT)
-    return pdf_of(objects)
-
-
 def inherited_fonts(pages=20000, fonts=5000):
     kids = b" ".join(b"%d 0 R" % (4 + i) for i in range(pages))
     resources = b"<< /Font << %s >> >>" % b" ".join(
@@ -141,7 +128,7 @@ def many_parts(times=500000):
 
 HOSTILE = {"shared_empty_nodes": shared_empty_nodes, "repeated_bomb": repeated_bomb, "listed_16384": listed,
            "shared_content": shared_content, "shared_annotations": shared_annotations,
-           "parent_chain": parent_chain, "inherited_fonts": inherited_fonts, "many_parts": many_parts}
+           "inherited_fonts": inherited_fonts, "many_parts": many_parts}
 
 
 def write_archive(path, hostile):
