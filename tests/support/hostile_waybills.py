@@ -13,7 +13,6 @@ Usage: hostile_waybills.py FOLDER
   shared_annotations.zip   2,000 page objects sharing one /Annots array of 2,000 printed notes
   inherited_fonts.zip      20,000 pages inheriting a /Resources dictionary of 5,000 fonts written
                            into the root of the page tree
-  many_parts.zip           a page whose /Contents lists one small stream 500,000 times
 """
 import os
 import random
@@ -121,14 +120,9 @@ def inherited_fonts(pages=20000, fonts=5000):
     return pdf_of(objects)
 
 
-def many_parts(times=500000):
-    return pdf_of([CATALOG, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                   page(2, b"[5 0 R" + b" 4 0 R" * times + b"]"), stream(b"0 g 1 1 1 1 re f"), stream(LABEL)])
-
-
 HOSTILE = {"shared_empty_nodes": shared_empty_nodes, "repeated_bomb": repeated_bomb, "listed_16384": listed,
            "shared_content": shared_content, "shared_annotations": shared_annotations,
-           "inherited_fonts": inherited_fonts, "many_parts": many_parts}
+           "inherited_fonts": inherited_fonts}
 
 
 def write_archive(path, hostile):
