@@ -1,12 +1,12 @@
 #include "merge/merger.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "merge/job_progress.h"
+#include "merge/page_forms.h"
 #include "merge/pdf_build.h"
 #include "merge/pdf_context.h"
 #include "merge/pdf_save.h"
@@ -114,12 +114,33 @@ void detach_annotation(fz_context* ctx, pdf_document* src, const PageNumbers& nu
         number_destination(ctx, src, numbers, action, PDF_NAME(D));
 }
 
-void detach_annotations(fz_context* ctx, const SourcePdf& src, const PageNumbers& numbers) {
-    for (const Obj& page : src.pages()) {
-        pdf_obj* annots = pdf_dict_get(ctx, page.get(), PDF_NAME(Annots));
-        for (int k = 0; k < pdf_array_len(ctx, annots); ++k)
-            detach_annotation(ctx, src.doc(), numbers, pdf_array_get(ctx, annots, k));
+// Calls `visit` with each annotation of `pages` once, however many pages list it or its /Annots.
+template <class Visit>
+void each_annotation_once(fz_context* ctx, const std::vector<pdf_obj*>& pages, Visit&& visit) {
+    std::unordered_set<pdf_obj*> done;
+    for (pdf_obj* page : pages) {
+        pdf_obj* annots = nullptr;
+        int count = 0;
+        guarded(ctx, [&] {
+            annots = pdf_resolve_indirect_chain(ctx, pdf_dict_get(ctx, page, PDF_NAME(Annots)));
+            count = pdf_array_len(ctx, annots);
+        });
+        if (count == 0 || !done.insert(annots).second) continue;
+        for (int k = 0; k < count; ++k) {
+            pdf_obj* annot = nullptr;
+            guarded(ctx, [&] { annot = pdf_resolve_indirect_chain(ctx, pdf_array_get(ctx, annots, k)); });
+            if (done.insert(annot).second) guarded(ctx, [&] { visit(page, annot); });
+        }
     }
+}
+
+void detach_annotations(fz_context* ctx, const SourcePdf& src, const PageNumbers& numbers) {
+    std::vector<pdf_obj*> pages;
+    for (size_t i = 0; i < src.pages().size(); ++i) {
+        if (src.first_listing(i) == i) pages.push_back(src.pages()[i].get());
+    }
+    each_annotation_once(
+        ctx, pages, [&](pdf_obj*, pdf_obj* annot) { detach_annotation(ctx, src.doc(), numbers, annot); });
 }
 
 void link_destination(fz_context* ctx, pdf_document* dst, int first, int count, pdf_obj* holder,
@@ -131,22 +152,28 @@ void link_destination(fz_context* ctx, pdf_document* dst, int first, int count, 
     pdf_array_put(ctx, dest, 0, flat_page(ctx, dst, first + number));
 }
 
+// An annotation that several pages list (the tree lists its page again, or pages share it) belongs
+// to the first of them.
+void attach_annotation(fz_context* ctx, pdf_document* dst, int first, int count, pdf_obj* page,
+                       pdf_obj* annot) {
+    if (!pdf_is_dict(ctx, annot)) return;
+    pdf_dict_put(ctx, annot, PDF_NAME(P), page);
+    pdf_obj* popup = pdf_dict_get(ctx, annot, PDF_NAME(Popup));
+    if (pdf_is_dict(ctx, popup)) pdf_dict_put(ctx, popup, PDF_NAME(P), page);
+    link_destination(ctx, dst, first, count, annot, PDF_NAME(Dest));
+    pdf_obj* action = pdf_dict_get(ctx, annot, PDF_NAME(A));
+    if (pdf_name_eq(ctx, pdf_dict_get(ctx, action, PDF_NAME(S)), PDF_NAME(GoTo)))
+        link_destination(ctx, dst, first, count, action, PDF_NAME(D));
+}
+
 void attach_annotations(fz_context* ctx, pdf_document* dst, int first, int count) {
-    for (int i = 0; i < count; ++i) {
-        pdf_obj* page = flat_page(ctx, dst, first + i);
-        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-        for (int k = 0; k < pdf_array_len(ctx, annots); ++k) {
-            pdf_obj* annot = pdf_array_get(ctx, annots, k);
-            if (!pdf_is_dict(ctx, annot)) continue;
-            pdf_dict_put(ctx, annot, PDF_NAME(P), page);
-            pdf_obj* popup = pdf_dict_get(ctx, annot, PDF_NAME(Popup));
-            if (pdf_is_dict(ctx, popup)) pdf_dict_put(ctx, popup, PDF_NAME(P), page);
-            link_destination(ctx, dst, first, count, annot, PDF_NAME(Dest));
-            pdf_obj* action = pdf_dict_get(ctx, annot, PDF_NAME(A));
-            if (pdf_name_eq(ctx, pdf_dict_get(ctx, action, PDF_NAME(S)), PDF_NAME(GoTo)))
-                link_destination(ctx, dst, first, count, action, PDF_NAME(D));
-        }
-    }
+    std::vector<pdf_obj*> pages(static_cast<size_t>(count));
+    guarded(ctx, [&] {
+        for (int i = 0; i < count; ++i) pages[i] = flat_page(ctx, dst, first + i);
+    });
+    each_annotation_once(ctx, pages, [&](pdf_obj* page, pdf_obj* annot) {
+        attach_annotation(ctx, dst, first, count, page, annot);
+    });
 }
 
 // Copies one page with its own (and inherited) boxes, rotation, resources and annotations.
@@ -178,9 +205,9 @@ void append_document(fz_context* ctx, pdf_document* dst, SourcePdf& src) {
     const PageNumbers numbers(ctx, src.pages());
     guarded(ctx, [&] {
         first = pdf_count_pages(ctx, dst);
-        detach_annotations(ctx, src, numbers);
         map.reset(pdf_new_graft_map(ctx, dst));
     });
+    detach_annotations(ctx, src, numbers);
     for (const Obj& src_page : src.pages()) {
         guarded(ctx, [&] {
             copy_page(ctx, map.get(), dst, src, src_page.get(), page);
@@ -188,79 +215,10 @@ void append_document(fz_context* ctx, pdf_document* dst, SourcePdf& src) {
             append_flat_page(ctx, dst, ref.get());
         });
     }
-    guarded(ctx, [&] { attach_annotations(ctx, dst, first, src.page_count()); });
+    attach_annotations(ctx, dst, first, src.page_count());
 }
 
 // ---- Layouts 4, 6, 9: pages drawn as form objects into the cells of A4 sheets ----
-
-struct Form {
-    Obj object;
-    fz_rect bounds;     // the visible page as a viewer shows it, in the library's top-down page space
-    fz_matrix to_view;  // from the page's own PDF space to that top-down space (rotation included)
-};
-
-// Appends a content stream decoded, read as MuPDF reads it to draw a page: piece by piece, a
-// damaged end taken as the end, and with no limit on how far it expands.
-void append_decoded(fz_context* ctx, fz_buffer* joined, pdf_obj* part) {
-    fz_stream* stream = pdf_open_stream(ctx, part);
-    fz_try(ctx) {
-        unsigned char chunk[16384];
-        size_t length;
-        while ((length = fz_read(ctx, stream, chunk, sizeof chunk)) > 0)
-            fz_append_data(ctx, joined, chunk, length);
-    }
-    fz_always(ctx) {
-        fz_drop_stream(ctx, stream);
-    }
-    fz_catch(ctx) {
-        fz_rethrow(ctx);
-    }
-}
-
-// A page's several content streams (those that load_source kept), decoded and joined.
-void join_contents(fz_context* ctx, pdf_obj* contents, Buffer& joined) {
-    joined.reset(fz_new_buffer(ctx, 4096));
-    for (int i = 0; i < pdf_array_len(ctx, contents); ++i) {
-        append_decoded(ctx, joined.get(), pdf_array_get(ctx, contents, i));
-        fz_append_byte(ctx, joined.get(), '\n');
-    }
-}
-
-void copy_filters(fz_context* ctx, pdf_graft_map* map, SourcePdf& src, pdf_obj* from, pdf_obj* to) {
-    for (pdf_obj* key : {PDF_NAME(Filter), PDF_NAME(DecodeParms)}) {
-        pdf_obj* value = src.without_missing_references(pdf_dict_get(ctx, from, key));
-        if (value) pdf_dict_put_drop(ctx, to, key, pdf_graft_mapped_object(ctx, map, value));
-    }
-}
-
-// The form's bounding box is the page's crop box, so content outside it is clipped away. Pages of
-// one source share `map`, so resources they share are copied once.
-Form page_as_form(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, SourcePdf& src, pdf_obj* page) {
-    Form form{Obj(nullptr, ObjDrop{ctx}), fz_empty_rect, fz_identity};
-    Buffer contents(nullptr, BufferDrop{ctx});
-    Obj resources(nullptr, ObjDrop{ctx});
-    guarded(ctx, [&] {
-        fz_rect crop;
-        pdf_page_obj_transform(ctx, page, &crop, &form.to_view);
-        form.bounds = fz_transform_rect(crop, form.to_view);
-        pdf_obj* source_resources =
-            src.without_missing_references(pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)));
-        resources.reset(source_resources ? pdf_graft_mapped_object(ctx, map, source_resources)
-                                         : pdf_new_dict(ctx, dst, 0));
-        pdf_obj* source_contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
-        if (pdf_is_stream(ctx, source_contents)) {
-            // One stream is taken over still encoded, with its filters: decoding it only to have the
-            // save encode it again costs a good part of the merge.
-            contents.reset(pdf_load_raw_stream(ctx, source_contents));
-            form.object.reset(pdf_new_xobject(ctx, dst, crop, fz_identity, resources.get(), contents.get()));
-            copy_filters(ctx, map, src, source_contents, form.object.get());
-        } else {
-            join_contents(ctx, source_contents, contents);
-            form.object.reset(pdf_new_xobject(ctx, dst, crop, fz_identity, resources.get(), contents.get()));
-        }
-    });
-    return form;
-}
 
 struct Cell {
     double x, y, width, height;  // from the sheet's top-left corner, y downwards
@@ -288,30 +246,10 @@ fz_matrix placement(const Form& form, const Cell& cell) {
     return fz_concat(fz_concat(form.to_view, fit), flip);
 }
 
-// A number as a content stream takes it: PDF knows no exponent notation, so a small factor gets
-// more decimals and keeps six significant digits.
-std::string pdf_number(double value) {
-    const int magnitude = value == 0 ? 0 : static_cast<int>(std::floor(std::log10(std::abs(value))));
-    char text[128];
-    std::snprintf(text, sizeof text, "%.*f", std::clamp(5 - magnitude, 6, 20), value);
-    return text;
-}
-
-std::string draw_command(const fz_matrix& m, int number) {
-    const double values[] = {m.a, m.b, m.c, m.d, m.e, m.f};
-    std::string command = "q";
-    for (double value : values) {
-        // The page boxes are settled when the source is loaded; this would be a fault of the program.
-        if (!std::isfinite(value)) throw PdfError("page cannot be placed on the sheet");
-        command += " " + pdf_number(value);
-    }
-    return command + " cm /P" + std::to_string(number) + " Do Q\n";
-}
-
 void add_sheet(fz_context* ctx, pdf_document* dst, const std::string& content,
                const std::vector<Form>& forms) {
     Obj resources(nullptr, ObjDrop{ctx});
-    Buffer buffer(nullptr, BufferDrop{ctx});
+    const Buffer buffer = copied_buffer(ctx, content);
     Obj page(nullptr, ObjDrop{ctx});
     guarded(ctx, [&] {
         resources.reset(pdf_new_dict(ctx, dst, 1));
@@ -321,8 +259,6 @@ void add_sheet(fz_context* ctx, pdf_document* dst, const std::string& content,
             fz_snprintf(name, sizeof name, "P%d", static_cast<int>(i));
             pdf_dict_puts(ctx, xobjects, name, forms[i].object.get());
         }
-        buffer.reset(fz_new_buffer_from_copied_data(
-            ctx, reinterpret_cast<const unsigned char*>(content.data()), content.size()));
         page.reset(pdf_add_page(ctx, dst, fz_make_rect(0, 0, A4_W, A4_H), 0, resources.get(), buffer.get()));
         append_flat_page(ctx, dst, page.get());
     });
@@ -336,10 +272,11 @@ public:
         per_sheet_ = static_cast<size_t>(columns * rows);
     }
 
-    void add(Form form) {
+    void add(const Form& form) {
         const int position = static_cast<int>(forms_.size());
-        content_ += draw_command(placement(form, cell_at(nup_, position)), position);
-        forms_.push_back(std::move(form));
+        content_ += draw_command(placement(form, cell_at(nup_, position)), "P" + std::to_string(position));
+        forms_.push_back(
+            {Obj(pdf_keep_obj(ctx_, form.object.get()), ObjDrop{ctx_}), form.bounds, form.to_view});
         if (forms_.size() == per_sheet_) finish_sheet();
     }
 
@@ -388,17 +325,14 @@ BuiltMerge build_nup(fz_context* ctx, const std::vector<std::filesystem::path>& 
                      const std::filesystem::path& names_root, JobProgress* progress) {
     BuiltMerge built{new_pdf(ctx), 0, 0};
     SheetWriter sheets(ctx, built.doc.get(), nup);
-    GraftMap map(nullptr, GraftMapDrop{ctx});
     int placed = 0;
     // Each source is read once; its pages are copied into the output before it is closed.
     for (const auto& file : pdf_files) {
         const std::string name = waybill_name(file, names_root);
         SourcePdf src = load_source(ctx, file, name);
         naming_waybill(name, [&] {
-            guarded(ctx, [&] { map.reset(pdf_new_graft_map(ctx, built.doc.get())); });
-            for (const Obj& page : src.pages())
-                sheets.add(page_as_form(ctx, map.get(), built.doc.get(), src, page.get()));
-            map.reset();
+            PageForms forms(ctx, built.doc.get(), src);
+            for (size_t i = 0; i < src.pages().size(); ++i) sheets.add(forms.form(i));
         });
         built.pages += src.page_count();
         report_placed(progress, ++placed);
@@ -478,6 +412,8 @@ std::vector<int> check_waybills(const std::vector<std::filesystem::path>& pdf_fi
         try {
             pages.push_back(load_source(context.get(), file, waybill_name(file, names_root)).page_count());
         } catch (const JobFailure& failure) {
+            // Memory that ran out is no fault of the waybill; the check stops there.
+            if (failure.kind() == FailureKind::out_of_memory) throw;
             failures.push_back(failure);
             pages.push_back(0);
         }

@@ -32,7 +32,8 @@ public:
     explicit PdfError(const std::string& message, bool out_of_memory = false)
         : std::runtime_error(message), out_of_memory_(out_of_memory) {}
 
-    // The library ran out of memory: the fault of no file.
+    // The library ran out of memory: the fault of no file, though a failure names the file being
+    // read when it happens.
     bool out_of_memory() const { return out_of_memory_; }
 
 private:
@@ -47,10 +48,11 @@ std::pair<double, double> cell_size(int nup);
 
 // Every merge takes every page of every source, or fails with a JobFailure that names the source:
 // its path below `names_root` when given (the name the archive gives it), its file name otherwise.
-// A source that needs a password, has no page or whose page content is missing fails, as does a
-// failure of the PDF library while a source is read or copied (see load_source). With no source at
-// all nothing is written and the outcome is (0, 0). A `progress` given is told how many sources have been
-// placed after each one, and the stage saving before the output is written.
+// A source that needs a password, has no page, whose page content is missing or holds more than a
+// waybill may fails, as does a failure of the PDF library while a source is read or copied (see
+// load_source); memory that runs out then is out_of_memory naming the source. With no source at
+// all nothing is written and the outcome is (0, 0). A `progress` given is told how many sources have
+// been placed after each one, and the stage saving before the output is written.
 
 // Appends all pages unchanged; returns (pages, pages).
 MergeOutcome merge_1up(const std::vector<std::filesystem::path>& pdf_files,
@@ -70,6 +72,7 @@ MergeOutcome merge_selected(const std::vector<std::filesystem::path>& pdf_files,
 // Reads every waybill as a merge would, before anything is written, and returns the page count of
 // each. Throws one JobFailure that names every waybill a merge would fail on: of their common kind,
 // or waybill_damaged when the kinds differ, with each waybill's reason in the original message.
+// Memory that runs out ends the check at once, naming the waybill being read.
 std::vector<int> check_waybills(const std::vector<std::filesystem::path>& pdf_files,
                                 const std::filesystem::path& names_root = {});
 

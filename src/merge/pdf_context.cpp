@@ -52,6 +52,12 @@ Buffer read_pdf_file(fz_context* ctx, const std::filesystem::path& path) {
     } catch (const std::filesystem::filesystem_error& e) {
         throw PdfError("cannot open file '" + path_to_utf8(path) + "': " + e.code().message());
     }
+    return copied_buffer(ctx, bytes);
+}
+
+}  // namespace
+
+Buffer copied_buffer(fz_context* ctx, std::string_view bytes) {
     Buffer buffer(nullptr, BufferDrop{ctx});
     guarded(ctx, [&] {
         buffer.reset(fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(bytes.data()),
@@ -59,8 +65,6 @@ Buffer read_pdf_file(fz_context* ctx, const std::filesystem::path& path) {
     });
     return buffer;
 }
-
-}  // namespace
 
 Document open_pdf(fz_context* ctx, const std::filesystem::path& path) {
     const Buffer data = read_pdf_file(ctx, path);

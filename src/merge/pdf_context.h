@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -61,6 +62,9 @@ using Document = std::unique_ptr<pdf_document, DocumentDrop>;
 using Obj = std::unique_ptr<pdf_obj, ObjDrop>;
 using Buffer = std::unique_ptr<fz_buffer, BufferDrop>;
 using GraftMap = std::unique_ptr<pdf_graft_map, GraftMapDrop>;
+
+// A buffer of the library holding a copy of `bytes`.
+Buffer copied_buffer(fz_context* ctx, std::string_view bytes);
 
 Document open_pdf(fz_context* ctx, const std::filesystem::path& path);
 Document new_pdf(fz_context* ctx);

@@ -1,11 +1,11 @@
 #include "merge/source_pdf.h"
 
-#include <algorithm>
-#include <cmath>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "merge/source_pages.h"
 #include "platform/utf8_path.h"
 
 namespace fs = std::filesystem;
@@ -69,12 +69,34 @@ void check_node_count(const TreeNode& node, size_t found) {
                    std::to_string(below) + " pages");
 }
 
+// A page may be listed twice, but a tree that lists more pages than the file holds objects
+// repeats whole subtrees and could grow without end.
+void add_page(PageList& pages, Obj page, int objects) {
+    if (pages.size() >= static_cast<size_t>(objects))
+        throw PdfError("page tree lists more pages than objects");
+    pages.push_back(std::move(page));
+}
+
+// The pages an inner node listed when it was walked, listed again where the tree lists it again.
+struct Walked {
+    size_t first;
+    size_t count;
+};
+
+void repeat_pages(fz_context* ctx, PageList& pages, const Walked& node, int objects) {
+    for (size_t i = node.first; i < node.first + node.count; ++i)
+        add_page(pages, Obj(pdf_keep_obj(ctx, pages[i].get()), ObjDrop{ctx}), objects);
+}
+
 }  // namespace
 
+// Each inner node is walked once: a node the tree lists again repeats the pages found below it
+// the first time, so subtrees shared along many paths cost no more than their pages.
 PageList walk_page_tree(fz_context* ctx, pdf_document* doc) {
     PageList pages;
     std::vector<TreeNode> path;
-    std::unordered_set<int> on_path;  // object numbers of the inner nodes on the path
+    std::unordered_set<int> on_path;         // object numbers of the inner nodes on the path
+    std::unordered_map<int, Walked> walked;  // by object number, the inner nodes walked to their end
     int objects = 0;
     Obj root(nullptr, ObjDrop{ctx});
     int root_number = 0, root_kids = 0;
@@ -91,6 +113,7 @@ PageList walk_page_tree(fz_context* ctx, pdf_document* doc) {
         TreeNode& top = path.back();
         if (top.next == top.kids) {
             if (path.size() > 1) check_node_count(top, pages.size());
+            if (top.number > 0) walked[top.number] = {top.first, pages.size() - top.first};
             on_path.erase(top.number);
             path.pop_back();
             continue;
@@ -98,15 +121,17 @@ PageList walk_page_tree(fz_context* ctx, pdf_document* doc) {
         Kid kid = read_kid(ctx, top.node.get(), top.next++);
         if (kid.inner) {
             if (kid.number > 0 && !on_path.insert(kid.number).second) throw PdfError("cycle in page tree");
+            const auto found = walked.find(kid.number);
+            if (found != walked.end()) {
+                on_path.erase(kid.number);
+                repeat_pages(ctx, pages, found->second, objects);
+                continue;
+            }
             path.push_back({std::move(kid.obj), kid.number, kid.kids, 0, pages.size(), kid.count});
             continue;
         }
         if (!kid.dict) throw PdfError("page " + std::to_string(pages.size() + 1) + " is not a page object");
-        pages.push_back(std::move(kid.obj));
-        // A page may be listed twice, but a tree that lists more pages than the file holds objects
-        // repeats whole subtrees and could grow without end.
-        if (pages.size() > static_cast<size_t>(objects))
-            throw PdfError("page tree lists more pages than objects");
+        add_page(pages, std::move(kid.obj), objects);
     }
     return pages;
 }
@@ -138,8 +163,8 @@ struct ObjStack {
 
 }  // namespace
 
-SourcePdf::SourcePdf(fz_context* ctx, Document doc, PageList pages)
-    : ctx_(ctx), doc_(std::move(doc)), pages_(std::move(pages)) {
+SourcePdf::SourcePdf(fz_context* ctx, Document doc, PageList pages, std::vector<size_t> first_listings)
+    : ctx_(ctx), doc_(std::move(doc)), pages_(std::move(pages)), first_listings_(std::move(first_listings)) {
     int objects = 0;
     guarded(ctx_, [&] { objects = pdf_xref_len(ctx_, doc_.get()); });
     checked_.assign(static_cast<size_t>(objects), 0);
@@ -205,127 +230,9 @@ void SourcePdf::clear_missing_below(pdf_obj* start) {
     }
 }
 
-// ---- Readying a page ----
+// ---- Opening a waybill ----
 
 namespace {
-
-// The standard leaves the range of /UserUnit to the reader; outside these bounds nothing sensible
-// prints, and the unit is taken as 1 point. A page side may be up to the standard's largest, 14,400
-// units, of the largest unit; under one unit it is empty to MuPDF.
-constexpr float MIN_USER_UNIT = 1;
-constexpr float MAX_USER_UNIT = 75000;
-constexpr double MAX_PAGE_SIDE = 14400.0 * MAX_USER_UNIT;
-constexpr float MIN_PAGE_SIDE = 1;
-
-// MuPDF's default page when a page has no usable media box: US Letter.
-constexpr fz_rect DEFAULT_MEDIA_BOX = {0, 0, 612, 792};
-
-float user_unit(fz_context* ctx, pdf_obj* page) {
-    pdf_obj* value = pdf_dict_get(ctx, page, PDF_NAME(UserUnit));
-    if (value == nullptr) return 1;
-    const float unit = pdf_to_real(ctx, value);
-    if (pdf_is_number(ctx, value) && std::isfinite(unit) && unit >= MIN_USER_UNIT && unit <= MAX_USER_UNIT)
-        return unit;
-    pdf_dict_del(ctx, page, PDF_NAME(UserUnit));
-    return 1;
-}
-
-bool usable_side(float low, float high, float unit) {
-    return std::isfinite(low) && std::isfinite(high) && high - low >= MIN_PAGE_SIDE &&
-           static_cast<double>(high - low) * unit <= MAX_PAGE_SIDE;
-}
-
-// A box with four finite numbers and sensible sides, corners in order; nothing otherwise.
-std::optional<fz_rect> usable_box(fz_context* ctx, pdf_obj* box, float unit) {
-    if (!pdf_is_array(ctx, box) || pdf_array_len(ctx, box) < 4) return std::nullopt;
-    for (int i = 0; i < 4; ++i)
-        if (!pdf_is_number(ctx, pdf_array_get(ctx, box, i))) return std::nullopt;
-    const fz_rect r = pdf_to_rect(ctx, box);
-    const fz_rect ordered = {std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::max(r.x0, r.x1),
-                             std::max(r.y0, r.y1)};
-    if (!usable_side(ordered.x0, ordered.x1, unit) || !usable_side(ordered.y0, ordered.y1, unit))
-        return std::nullopt;
-    return ordered;
-}
-
-// Boxes are read as the standard reads them; where one is replaced, the page gets its own.
-void settle_boxes(fz_context* ctx, pdf_obj* page) {
-    const float unit = user_unit(ctx, page);
-    const std::optional<fz_rect> media =
-        usable_box(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox)), unit);
-    if (!media) pdf_dict_put_rect(ctx, page, PDF_NAME(MediaBox), DEFAULT_MEDIA_BOX);
-    pdf_obj* crop_box = pdf_dict_get_inheritable(ctx, page, PDF_NAME(CropBox));
-    if (crop_box == nullptr) return;
-    const fz_rect media_box = media.value_or(DEFAULT_MEDIA_BOX);
-    const std::optional<fz_rect> crop = usable_box(ctx, crop_box, unit);
-    const fz_rect visible = crop ? fz_intersect_rect(*crop, media_box) : fz_empty_rect;
-    if (!crop || !usable_side(visible.x0, visible.x1, unit) || !usable_side(visible.y0, visible.y1, unit))
-        pdf_dict_put_rect(ctx, page, PDF_NAME(CropBox), media_box);
-}
-
-bool opens(fz_context* ctx, pdf_obj* stream) {
-    bool opened = false;
-    fz_var(opened);
-    fz_try(ctx) {
-        fz_drop_stream(ctx, pdf_open_stream(ctx, stream));
-        opened = true;
-    }
-    fz_catch(ctx) {
-        fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
-        fz_warn(ctx, "%s", fz_caught_message(ctx));
-    }
-    return opened;
-}
-
-enum class ContentProblem { none, not_a_stream, no_part };
-
-// Like MuPDF when it draws a page, parts of a /Contents array that are no stream or cannot be
-// opened are left out; a page whose content is there but of which nothing can be opened has none.
-ContentProblem settle_contents(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
-    pdf_obj* contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
-    // No content, or a null written in its place, is an empty page.
-    if (contents == nullptr || (!pdf_is_indirect(ctx, contents) && pdf_is_null(ctx, contents)))
-        return ContentProblem::none;
-    if (pdf_is_stream(ctx, contents)) {
-        fz_drop_stream(ctx, pdf_open_stream(ctx, contents));  // its failure is the page's
-        return ContentProblem::none;
-    }
-    if (!pdf_is_array(ctx, contents)) return ContentProblem::not_a_stream;
-    const int parts = pdf_array_len(ctx, contents);
-    pdf_obj* usable = pdf_new_array(ctx, doc, parts);
-    fz_try(ctx) {
-        for (int i = 0; i < parts; ++i) {
-            pdf_obj* part = pdf_array_get(ctx, contents, i);
-            if (pdf_is_stream(ctx, part) && opens(ctx, part)) pdf_array_push(ctx, usable, part);
-        }
-        if (pdf_array_len(ctx, usable) < parts) pdf_dict_put(ctx, page, PDF_NAME(Contents), usable);
-    }
-    fz_always(ctx) {
-        pdf_drop_obj(ctx, usable);
-    }
-    fz_catch(ctx) {
-        fz_rethrow(ctx);
-    }
-    return parts > 0 && pdf_array_len(ctx, pdf_dict_get(ctx, page, PDF_NAME(Contents))) == 0
-               ? ContentProblem::no_part
-               : ContentProblem::none;
-}
-
-void ready_page(fz_context* ctx, pdf_document* doc, pdf_obj* page, int number) {
-    ContentProblem problem = ContentProblem::none;
-    int object = 0;
-    guarded(ctx, [&] {
-        settle_boxes(ctx, page);
-        problem = settle_contents(ctx, doc, page);
-        object = pdf_to_num(ctx, pdf_dict_get(ctx, page, PDF_NAME(Contents)));
-    });
-    const std::string where = "page " + std::to_string(number) + ": ";
-    if (problem == ContentProblem::not_a_stream) {
-        throw PdfError(where + "content " + (object ? "object " + std::to_string(object) + " " : "") +
-                       "is missing or not a stream");
-    }
-    if (problem == ContentProblem::no_part) throw PdfError(where + "none of its content streams can be read");
-}
 
 void check_password(fz_context* ctx, pdf_document* doc, const std::string& name) {
     int needed = 0;
@@ -355,9 +262,8 @@ SourcePdf load_source(fz_context* ctx, const fs::path& file, const std::string& 
         if (pages.size() > static_cast<size_t>(count))
             throw PdfError("page tree holds " + std::to_string(pages.size()) + " pages, its /Count says " +
                            std::to_string(count));
-        for (size_t i = 0; i < pages.size(); ++i)
-            ready_page(ctx, doc.get(), pages[i].get(), static_cast<int>(i) + 1);
-        source.emplace(ctx, std::move(doc), std::move(pages));
+        std::vector<size_t> first_listings = ready_pages(ctx, doc.get(), pages);
+        source.emplace(ctx, std::move(doc), std::move(pages), std::move(first_listings));
     });
     return std::move(*source);
 }

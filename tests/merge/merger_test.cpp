@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <iterator>
 #include <ostream>
@@ -573,36 +572,6 @@ testutil::PdfEdit content_with_part(const std::string& part) {
         [part](fz_context* ctx, pdf_document* doc) { return testutil::parse_pdf_object(ctx, doc, part); });
 }
 
-// 101 MB of blanks, deflated: more than MuPDF loads whole into memory (100 MB).
-pdf_obj* far_expanding_stream(fz_context* ctx, pdf_document* doc) {
-    const size_t blanks = size_t{101} << 20;
-    fz_buffer* plain = fz_new_buffer(ctx, blanks);
-    fz_buffer* packed = nullptr;
-    pdf_obj* filter = nullptr;
-    pdf_obj* stream = nullptr;
-    fz_var(packed);
-    fz_var(filter);
-    fz_try(ctx) {
-        memset(plain->data, ' ', blanks);
-        plain->len = blanks;
-        size_t size = 0;
-        unsigned char* data = fz_new_deflated_data_from_buffer(ctx, &size, plain, FZ_DEFLATE_BEST_SPEED);
-        packed = fz_new_buffer_from_data(ctx, data, size);
-        filter = pdf_new_dict(ctx, doc, 1);
-        pdf_dict_put(ctx, filter, PDF_NAME(Filter), PDF_NAME(FlateDecode));
-        stream = pdf_add_stream(ctx, doc, packed, filter, 1);
-    }
-    fz_always(ctx) {
-        fz_drop_buffer(ctx, plain);
-        fz_drop_buffer(ctx, packed);
-        pdf_drop_obj(ctx, filter);
-    }
-    fz_catch(ctx) {
-        fz_rethrow(ctx);
-    }
-    return stream;
-}
-
 // The page tree rebuilt as a root over inner nodes of `per_node` pages each (the last may hold
 // fewer), each inner node claiming `count` pages when given.
 testutil::PdfEdit nested_tree(int per_node, std::optional<int> count = std::nullopt) {
@@ -876,16 +845,6 @@ TEST(Placement, AUserUnitThatIsNoPositiveNumberCountsAsOne) {
         EXPECT_EQ(testutil::render_page(dir / "out1.pdf", 0, 0.1).width,
                   testutil::render_page(dir / "plain.pdf", 0, 0.1).width);
     }
-}
-
-// A content split in two whose second part expands beyond MuPDF's limit for loading a stream
-// whole: MuPDF draws the page, so the sheet shows it too. (Layout 1 copies the parts as they are.)
-TEST(MergeNup, ContentThatExpandsFarIsPrinted) {
-    TempDir dir;
-    testutil::make_pdf(dir / "far.pdf", {order_page()}, edited(content_with_part(far_expanding_stream)));
-    const MergeOutcome outcome = merge_nup({dir / "far.pdf"}, dir / "out.pdf", 4);
-    EXPECT_EQ(outcome.sheets, 1);
-    EXPECT_TRUE(testutil::find_text(dir / "out.pdf", 0, "ORDER-7").has_value());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "support/pdf_fixtures.h"
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -69,20 +71,11 @@ std::string hex_of_deflated(fz_context* ctx, const std::string& content) {
     return hex + ">";
 }
 
-Buffer buffer_of(fz_context* ctx, const std::string& text) {
-    Buffer buffer(nullptr, BufferDrop{ctx});
-    guarded(ctx, [&] {
-        buffer.reset(fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(text.data()),
-                                                    text.size()));
-    });
-    return buffer;
-}
-
 // Stores the page's content as PageSpec::content_form says.
 void store_content(fz_context* ctx, pdf_document* doc, pdf_obj* page, const std::string& content,
                    ContentForm form) {
     if (form == ContentForm::encoded) {
-        const Buffer encoded = buffer_of(ctx, hex_of_deflated(ctx, content));
+        const Buffer encoded = copied_buffer(ctx, hex_of_deflated(ctx, content));
         guarded(ctx, [&] {
             pdf_obj* stream = pdf_dict_get(ctx, page, PDF_NAME(Contents));
             pdf_update_stream(ctx, doc, stream, encoded.get(), 1);
@@ -94,8 +87,8 @@ void store_content(fz_context* ctx, pdf_document* doc, pdf_obj* page, const std:
     } else if (form == ContentForm::split) {
         // Two streams of whole operators, split after the first line.
         const size_t cut = content.find('\n') + 1;
-        const Buffer first = buffer_of(ctx, content.substr(0, cut));
-        const Buffer second = buffer_of(ctx, content.substr(cut));
+        const Buffer first = copied_buffer(ctx, content.substr(0, cut));
+        const Buffer second = copied_buffer(ctx, content.substr(cut));
         guarded(ctx, [&] {
             pdf_obj* parts = pdf_dict_put_array(ctx, page, PDF_NAME(Contents), 2);
             pdf_array_push_drop(ctx, parts, pdf_add_stream(ctx, doc, first.get(), nullptr, 0));
@@ -109,12 +102,10 @@ void add_page(fz_context* ctx, pdf_document* doc, const PageSpec& spec) {
     const std::string resources =
         "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
     Obj res(nullptr, ObjDrop{ctx});
-    Buffer buffer(nullptr, BufferDrop{ctx});
+    const Buffer buffer = copied_buffer(ctx, content);
     Obj page(nullptr, ObjDrop{ctx});
     guarded(ctx, [&] {
         res.reset(parse_pdf_object(ctx, doc, resources));
-        buffer.reset(fz_new_buffer_from_copied_data(
-            ctx, reinterpret_cast<const unsigned char*>(content.data()), content.size()));
         page.reset(pdf_add_page(ctx, doc, fz_make_rect(0, 0, spec.width, spec.height), spec.rotate, res.get(),
                                 buffer.get()));
         if (spec.crop_box) {
@@ -372,6 +363,64 @@ std::string pdf_problem(const std::filesystem::path& path, std::vector<std::stri
     fz_flush_warnings(ctx);
     if (warnings) warnings->insert(warnings->end(), seen.begin(), seen.end());
     return problem;
+}
+
+std::string raw_pdf(const std::vector<std::string>& objects) {
+    std::string pdf = "%PDF-1.7\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    return pdf + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+}
+
+std::string stream_object(const std::string& data, const std::string& entries) {
+    return "<< /Length " + std::to_string(data.size()) + " " + entries + " >>\nstream\n" + data +
+           "\nendstream";
+}
+
+std::string deflated_blanks(size_t mib) {
+    const std::string blanks(size_t{1} << 20, ' ');
+    // A block ended by a full flush refers to nothing before it, so the same bytes may follow each
+    // other; the stream's end block and the checksum of all the blanks close it.
+    z_stream stream{};
+    deflateInit(&stream, 9);
+    std::string block(deflateBound(&stream, blanks.size()) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(blanks.data()));
+    stream.avail_in = static_cast<uInt>(blanks.size());
+    stream.next_out = reinterpret_cast<Bytef*>(block.data());
+    stream.avail_out = static_cast<uInt>(block.size());
+    deflate(&stream, Z_FULL_FLUSH);
+    block.resize(stream.total_out);
+    std::string end(64, '\0');
+    stream.next_out = reinterpret_cast<Bytef*>(end.data());
+    stream.avail_out = static_cast<uInt>(end.size());
+    deflate(&stream, Z_FINISH);
+    end.resize(stream.total_out - block.size() - 4);  // without the checksum of one MiB
+    deflateEnd(&stream);
+
+    const std::string header = block.substr(0, 2);
+    const std::string body = block.substr(2);
+    const uLong one =
+        ::adler32(1L, reinterpret_cast<const Bytef*>(blanks.data()), static_cast<uInt>(blanks.size()));
+    uLong checksum = 1L;
+    std::string data = header;
+    for (size_t i = 0; i < mib; ++i) {
+        data += body;
+        checksum = ::adler32_combine(checksum, one, static_cast<z_off_t>(blanks.size()));
+    }
+    data += end;
+    for (int shift = 24; shift >= 0; shift -= 8) data += static_cast<char>((checksum >> shift) & 0xFF);
+    return data;
 }
 
 }  // namespace brenvik::testutil

@@ -101,6 +101,17 @@ Raster render_page(const std::filesystem::path& path, int index, double zoom);
 // of that succeeds. Warnings emitted on the way are appended to `warnings` when given.
 std::string pdf_problem(const std::filesystem::path& path, std::vector<std::string>* warnings = nullptr);
 
+// The bytes of a PDF whose objects 1, 2, ... are written as given (object 1 the catalog), with a
+// cross-reference table; for shapes the library's writer will not produce.
+std::string raw_pdf(const std::vector<std::string>& objects);
+
+// A stream object written in PDF syntax: `entries` go into its dictionary beside /Length.
+std::string stream_object(const std::string& data, const std::string& entries = "");
+
+// `mib` MiB of blanks, deflated in the zlib format of /FlateDecode: about 1 KB per MiB, made from
+// one deflated MiB repeated, without ever holding the blanks.
+std::string deflated_blanks(size_t mib);
+
 // Parses one object written in PDF syntax (references as "N 0 R") into `doc`; a MuPDF call
 // sequence, to be run inside guarded().
 pdf_obj* parse_pdf_object(fz_context* ctx, pdf_document* doc, const std::string& text);

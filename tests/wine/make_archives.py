@@ -12,14 +12,19 @@ WAYBILLS = 40
 
 def pdf(index):
     content = f"0 0 1 rg 20 20 {40 + index} 60 re f BT /F1 12 Tf 20 100 Td (N {index}) Tj ET".encode()
-    objects = [
+    return pdf_of([
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 283 425] /Contents 4 0 R"
         b" /Resources << /Font << /F1 5 0 R >> >> >>",
         b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
         b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    ]
+    ])
+
+
+def pdf_of(objects):
+    """A PDF whose objects 1, 2, ... are the given bodies (object 1 the catalog), with its
+    cross-reference table."""
     out = bytearray(b"%PDF-1.4\n")
     offsets = []
     for number, body in enumerate(objects, 1):
