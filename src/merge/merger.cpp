@@ -365,11 +365,11 @@ private:
 }  // namespace
 
 BuiltMerge build_1up(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files,
-                     const std::filesystem::path& names_root) {
+                     const std::vector<std::string>& names) {
     BuiltMerge built{new_pdf(ctx), 0, 0};
-    for (const auto& file : pdf_files) {
-        const std::string name = waybill_name(file, names_root);
-        SourcePdf src = load_source(ctx, file, name);
+    for (std::size_t i = 0; i < pdf_files.size(); ++i) {
+        const std::string name = waybill_name(pdf_files, names, i);
+        SourcePdf src = load_source(ctx, pdf_files[i], name);
         naming_waybill(name, [&] { append_document(ctx, built.doc.get(), src); });
         built.pages += src.page_count();
     }
@@ -378,14 +378,14 @@ BuiltMerge build_1up(fz_context* ctx, const std::vector<std::filesystem::path>& 
 }
 
 BuiltMerge build_nup(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files, int nup,
-                     const std::filesystem::path& names_root) {
+                     const std::vector<std::string>& names) {
     BuiltMerge built{new_pdf(ctx), 0, 0};
     SheetWriter sheets(ctx, built.doc.get(), nup);
     GraftMap map(nullptr, GraftMapDrop{ctx});
     // Each source is read once; its pages are copied into the output before it is closed.
-    for (const auto& file : pdf_files) {
-        const std::string name = waybill_name(file, names_root);
-        SourcePdf src = load_source(ctx, file, name);
+    for (std::size_t i = 0; i < pdf_files.size(); ++i) {
+        const std::string name = waybill_name(pdf_files, names, i);
+        SourcePdf src = load_source(ctx, pdf_files[i], name);
         naming_waybill(name, [&] {
             guarded(ctx, [&] { map.reset(pdf_new_graft_map(ctx, built.doc.get())); });
             for (const Obj& page : src.pages())
@@ -459,13 +459,14 @@ std::string output_problem(const std::filesystem::path& output, const MergeOutco
 }  // namespace
 
 std::vector<int> check_waybills(const std::vector<std::filesystem::path>& pdf_files,
-                                const std::filesystem::path& names_root) {
+                                const std::vector<std::string>& names) {
     PdfContext context;
     std::vector<int> pages;
     std::vector<JobFailure> failures;
-    for (const auto& file : pdf_files) {
+    for (std::size_t i = 0; i < pdf_files.size(); ++i) {
         try {
-            pages.push_back(load_source(context.get(), file, waybill_name(file, names_root)).page_count());
+            pages.push_back(
+                load_source(context.get(), pdf_files[i], waybill_name(pdf_files, names, i)).page_count());
         } catch (const JobFailure& failure) {
             failures.push_back(failure);
             pages.push_back(0);
@@ -489,23 +490,23 @@ void check_merge_output(const std::filesystem::path& output, const MergeOutcome&
 }
 
 MergeOutcome merge_1up(const std::vector<std::filesystem::path>& pdf_files,
-                       const std::filesystem::path& output_path, const std::filesystem::path& names_root) {
+                       const std::filesystem::path& output_path, const std::vector<std::string>& names) {
     PdfContext context;
-    return save_built(context.get(), build_1up(context.get(), pdf_files, names_root), output_path);
+    return save_built(context.get(), build_1up(context.get(), pdf_files, names), output_path);
 }
 
 MergeOutcome merge_nup(const std::vector<std::filesystem::path>& pdf_files,
                        const std::filesystem::path& output_path, int nup,
-                       const std::filesystem::path& names_root) {
+                       const std::vector<std::string>& names) {
     PdfContext context;
-    return save_built(context.get(), build_nup(context.get(), pdf_files, nup, names_root), output_path);
+    return save_built(context.get(), build_nup(context.get(), pdf_files, nup, names), output_path);
 }
 
 MergeOutcome merge_selected(const std::vector<std::filesystem::path>& pdf_files,
                             const std::filesystem::path& output_path, int nup,
-                            const std::filesystem::path& names_root) {
-    if (nup == 1) return merge_1up(pdf_files, output_path, names_root);
-    return merge_nup(pdf_files, output_path, nup, names_root);
+                            const std::vector<std::string>& names) {
+    if (nup == 1) return merge_1up(pdf_files, output_path, names);
+    return merge_nup(pdf_files, output_path, nup, names);
 }
 
 }  // namespace brenvik
