@@ -1,10 +1,10 @@
 // brenvik-bench job ARCHIVE.zip LAYOUT [--phases] [--progress]: one archive run as the program makes it,
-// timed. The history is the one beside this executable. With --progress the job keeps a progress record
-// that another thread reads as often as the progress window does, as in the program; without it, none.
-// With --phases the steps are then timed one by one (unpacking, checking the waybills, keys, merging,
-// checking the output) on a second pass that writes to a scratch folder and leaves the history alone. A
-// failure prints the words the error window would show, in the language of the settings, then the
-// original message.
+// timed, with the archive's files that were not taken (not PDF files), counted and named. The history is the
+// one beside this executable. With --progress the job keeps a progress record that another thread reads as
+// often as the progress window does, as in the program; without it, none. With --phases the steps are then
+// timed one by one (unpacking, checking the waybills, keys, merging, checking the output) on a second pass
+// that writes to a scratch folder and leaves the history alone. A failure prints the words the error window
+// would show, in the language of the settings, then the original message.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -58,15 +58,14 @@ void print_phases(const fs::path& zip, int nup) {
     fs::remove_all(scratch);
     fs::create_directories(scratch / "unpacked");
 
-    std::vector<fs::path> pdfs;
-    timed("extract", [&] { pdfs = extract_pdfs(zip, scratch / "unpacked"); });
+    std::vector<PdfMember> pdfs;
+    timed("extract", [&] { pdfs = extract_pdfs(zip, scratch / "unpacked").pdfs; });
     std::vector<int> pages;
-    timed("check", [&] { pages = check_waybills(pdfs, scratch / "unpacked"); });
-    timed("keys", [&] {
-        for (const auto& pdf : pdfs) key_for_file(pdf, nup);
-    });
+    timed("check", [&] { pages = check_waybills(files_of(pdfs), names_of(pdfs)); });
+    timed("keys", [&] { keys_for_files(pdfs, nup); });
     MergeOutcome outcome;
-    timed("merge", [&] { outcome = merge_selected(pdfs, scratch / "all.pdf", nup); });
+    timed("merge",
+          [&] { outcome = merge_selected(files_of(pdfs), scratch / "all.pdf", nup, names_of(pdfs)); });
     timed("output_check", [&] {
         check_merge_output(scratch / "all.pdf", outcome, std::accumulate(pages.begin(), pages.end(), 0), nup);
     });
@@ -117,6 +116,8 @@ int job(const std::vector<std::string>& args) {
                     result.file_count_new, result.total_pages_all, result.final_sheets_all, seconds);
         std::printf("out_all=%s\n", path_to_utf8(result.out_pdf_all).c_str());
         if (result.out_pdf_new) std::printf("out_new=%s\n", path_to_utf8(*result.out_pdf_new).c_str());
+        std::printf("not_taken=%zu\n", result.not_taken.size());
+        for (const std::string& name : result.not_taken) std::printf("not_taken_name=%s\n", name.c_str());
         if (has("--phases")) {
             std::printf("cpu=%.3f\n", job_cpu);
             print_phases(zip, result.nup);

@@ -44,18 +44,19 @@ def archive(members, compression=zipfile.ZIP_DEFLATED):
 
 
 def raw_archive(entries, shared=()):
-    """Stored members with names as raw bytes and chosen flags; `shared` adds directory entries
-    that point at the first member's local header."""
+    """Stored members with names as raw bytes, chosen flags and, as a fourth item, extra fields;
+    `shared` adds directory entries that point at the first member's local header."""
+    entries = [tuple(e) + (b"",) * (4 - len(e)) for e in entries]
     body, directory, offsets = bytearray(), bytearray(), []
-    for name, data, flags in entries:
+    for name, data, flags, extra in entries:
         offsets.append(len(body))
         body += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, flags, 0, 0, 0x5A21, zlib.crc32(data), len(data),
-                            len(data), len(name), 0) + name + data
+                            len(data), len(name), len(extra)) + name + extra + data
     rows = [(i, e[0]) for i, e in enumerate(entries)] + [(0, n) for n in shared]
     for index, name in rows:
-        _, data, flags = entries[index]
+        _, data, flags, extra = entries[index]
         directory += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, flags, 0, 0, 0x5A21, zlib.crc32(data),
-                                 len(data), len(data), len(name), 0, 0, 0, 0, 0, offsets[index]) + name
+                                 len(data), len(data), len(name), len(extra), 0, 0, 0, 0, offsets[index]) + name + extra
     end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(rows), len(rows), len(directory), len(body), 0)
     return bytes(body + directory + end)
 
@@ -70,6 +71,23 @@ def zip_extract():
     put("zip_extract_fuzzer", "seed-encrypted", raw_archive([(b"a.pdf", b"123456789012secret", 0x0001)]))
     put("zip_extract_fuzzer", "seed-shared", raw_archive([(b"a.pdf", b"waybill", 0)], [b"b.pdf", b"c.pdf"]))
     put("zip_extract_fuzzer", "seed-empty", raw_archive([]))
+    zip_extract_names()
+
+
+def unicode_path(raw, name):
+    """An Info-ZIP Unicode Path extra field giving `name` for the stored bytes `raw`."""
+    field = struct.pack("<BI", 1, zlib.crc32(raw)) + name.encode()
+    return struct.pack("<HH", 0x7075, len(field)) + field
+
+
+def zip_extract_names():
+    cp866 = "Накладная.pdf".encode("cp866")
+    put("zip_extract_fuzzer", "seed-cp866", raw_archive([(cp866, b"a", 0), ("Накладная.pdf".encode(), b"b", 0),
+                                                         ("накладная.pdf".encode(), b"c", 0x0800)]))
+    put("zip_extract_fuzzer", "seed-unicode-path", raw_archive([(cp866, b"a", 0, unicode_path(cp866, "Накладная.pdf"))]))
+    put("zip_extract_fuzzer", "seed-same-name", raw_archive([(b"a.pdf/", b"", 0), (b"a.pdf", b"a", 0), (b"A.pdf", b"b", 0),
+                                                             (b"a.pdf", b"a", 0)]))
+    put("zip_extract_fuzzer", "seed-deep", raw_archive([(b"d/" * 255 + b"a.pdf", b"a", 0), (b"d/" * 256 + b"a.pdf", b"b", 0)]))
 
 
 def merge():

@@ -15,6 +15,10 @@ std::string casefold(std::string_view utf8);
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 
+// Bytes in code page 866, in which Windows' own ZIP writer on a Russian or Kazakh system stores
+// member names, as UTF-8.
+std::string cp866_to_utf8(std::string_view bytes);
+
 // The text with A-Z turned into a-z and every other byte as it was.
 std::string ascii_lower(std::string_view text);
 

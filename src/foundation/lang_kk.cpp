@@ -57,6 +57,7 @@ constexpr TextEntry ENTRIES[] = {
     {"detail_sheets_all", "Барлығымен шыққан парақтар: {count}"},
     {"detail_sheets_new", "Жаңаларымен шыққан парақтар: {count}"},
     {"files_taken", "Мұрағаттан алынған файлдар: {count}"},
+    {"detail_not_taken", "Мұрағаттан алынбаған файлдар (PDF емес): {count}: {names}"},
     {"telegram_line", "Бағдарлама жаңалықтары мен қолдау чатына Telegram-да қосылыңыз: {url}"},
     {"btn_open_all", "Барлығын ашу"},
     {"btn_open_new", "Жаңаларын ашу"},

@@ -56,6 +56,7 @@ constexpr TextEntry ENTRIES[] = {
     {"detail_sheets_all", "Итоговых листов со всеми: {count}"},
     {"detail_sheets_new", "Итоговых листов с новыми: {count}"},
     {"files_taken", "Взято файлов из архива: {count}"},
+    {"detail_not_taken", "Не взяты из архива (не PDF): {count}: {names}"},
     {"telegram_line", "Присоединяйтесь к чату новостей и поддержки программы в Telegram: {url}"},
     {"btn_open_all", "Открыть все"},
     {"btn_open_new", "Открыть новые"},

@@ -7,6 +7,13 @@
 
 namespace brenvik {
 
+namespace {
+
+// How many of the names of the files not taken are shown before "and N more".
+constexpr std::size_t NOT_TAKEN_SHOWN = 5;
+
+}  // namespace
+
 std::string build_details(const MergeResult& result, std::string_view lang) {
     const TextValue new_file =
         result.out_pdf_new ? TextValue(*result.out_pdf_new) : TextValue(t("detail_no_new_file", lang));
@@ -16,9 +23,15 @@ std::string build_details(const MergeResult& result, std::string_view lang) {
         t("detail_file_new", lang, {{"path", new_file}}),
         t("detail_mode", lang, {{"mode", mode_name(result.nup, lang)}}),
         t("files_taken", lang, {{"count", result.file_count_all}}),
-        t("detail_new_count", lang, {{"count", result.file_count_new}}),
-        t("detail_pages", lang, {{"count", result.total_pages_all}}),
     };
+    // Files the seller may have meant as waybills (an unfinished download, a nested archive) are named.
+    if (!result.not_taken.empty()) {
+        lines.push_back(t("detail_not_taken", lang,
+                          {{"count", result.not_taken.size()},
+                           {"names", list_names(result.not_taken, lang, NOT_TAKEN_SHOWN, ", ")}}));
+    }
+    lines.push_back(t("detail_new_count", lang, {{"count", result.file_count_new}}));
+    lines.push_back(t("detail_pages", lang, {{"count", result.total_pages_all}}));
     // Sheet counts say nothing new when every page stays a sheet of its own.
     if (result.nup > 1) {
         lines.push_back(t("detail_sheets_all", lang, {{"count", result.final_sheets_all}}));

@@ -75,15 +75,16 @@ std::pair<std::string, std::string> t_parts(std::string_view key, std::string_vi
     return {filled(text.substr(0, cut), key, values), filled(text.substr(cut + 2), key, values)};
 }
 
-std::string list_names(const std::vector<std::string>& names, std::string_view lang, std::size_t limit) {
+std::string list_names(const std::vector<std::string>& names, std::string_view lang, std::size_t limit,
+                       std::string_view separator) {
     std::string text;
     const std::size_t shown = std::min(limit, names.size());
     for (std::size_t i = 0; i < shown; ++i) {
-        if (i > 0) text += '\n';
+        if (i > 0) text += separator;
         text += names[i];
     }
     if (names.size() > limit) {
-        if (!text.empty()) text += '\n';
+        if (!text.empty()) text += separator;
         text += t("old_sheets_and_more", lang,
                   {{"count", static_cast<unsigned long long>(names.size() - limit)}});
     }

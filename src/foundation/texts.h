@@ -59,8 +59,9 @@ std::pair<std::string, std::string> t_parts(std::string_view key, std::string_vi
 std::string mode_name(int nup, std::string_view lang);
 
 // The first `limit` names one per line, then an "and N more" line (`old_sheets_and_more`) when
-// there are more.
-std::string list_names(const std::vector<std::string>& names, std::string_view lang, std::size_t limit);
+// there are more; with another separator, in one line with it between them.
+std::string list_names(const std::vector<std::string>& names, std::string_view lang, std::size_t limit,
+                       std::string_view separator = "\n");
 
 // The table of `lang`; the Russian one for a code without a table of its own.
 const TextTable& text_table(std::string_view lang);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <future>
+#include <map>
 #include <numeric>
 #include <set>
 #include <stdexcept>
@@ -18,6 +19,7 @@
 #include "merge/zip_extract.h"
 #include "platform/file_access.h"
 #include "platform/scratch_folder.h"
+#include "platform/sha256.h"
 #include "platform/utf8_path.h"
 
 namespace fs = std::filesystem;
@@ -51,22 +53,40 @@ private:
     std::vector<fs::path> files_;
 };
 
-// Files of the folder in listing order, then those of each subfolder in turn.
-void collect_pdf_files(const fs::path& folder, std::vector<fs::path>& found) {
-    std::vector<fs::path> subfolders;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        auto status = entry.symlink_status();
-        if (fs::is_directory(status)) {
-            subfolders.push_back(entry.path());
-        } else if (fs::is_regular_file(status) && has_extension(entry.path(), ".pdf")) {
-            found.push_back(entry.path());
+// The waybills kept so far, by normalised name. A name's content hashes are taken only once a
+// second waybill of that name comes, so an archive of distinct names is not read for them.
+class KeptWaybills {
+public:
+    // True when a waybill kept under `name` has the content of `file`; otherwise `file` is kept.
+    bool is_copy(const std::string& name, const fs::path& file) {
+        auto [place, first] = kept_.try_emplace(name);
+        Group& group = place->second;
+        if (first) {
+            group.unhashed = file;
+            return false;
         }
+        if (!group.unhashed.empty()) {
+            group.hashes.insert(content_hash(group.unhashed));
+            group.unhashed.clear();
+        }
+        return !group.hashes.insert(content_hash(file)).second;
     }
-    for (const auto& sub : subfolders) collect_pdf_files(sub, found);
-}
+
+private:
+    struct Group {
+        fs::path unhashed;  // the only waybill of the name so far
+        std::set<std::string> hashes;
+    };
+
+    static std::string content_hash(const fs::path& file) {
+        return platform::sha256_hex(platform::read_whole_file(file));
+    }
+
+    std::map<std::string, Group> kept_;
+};
 
 struct Waybill {
-    fs::path path;
+    PdfMember pdf;
     std::string sort_key;
 };
 
@@ -75,17 +95,18 @@ MergeFunction& merge_override() {
     return merge;
 }
 
-MergeOutcome merge_files(const std::vector<fs::path>& pdfs, const fs::path& output, int nup,
-                         const fs::path& names_root, JobProgress* progress) {
+MergeOutcome merge_files(const std::vector<PdfMember>& pdfs, const fs::path& output, int nup,
+                         JobProgress* progress) {
     const MergeFunction& merge = merge_override();
-    return merge ? merge(pdfs, output, nup) : merge_selected(pdfs, output, nup, names_root, progress);
+    const std::vector<fs::path> files = files_of(pdfs);
+    return merge ? merge(files, output, nup) : merge_selected(files, output, nup, names_of(pdfs), progress);
 }
 
 // The waybills, in their order, whose key for the layout is not in the history, and their pages.
-std::vector<fs::path> new_waybills(const std::vector<fs::path>& pdfs, const std::vector<std::string>& keys,
-                                   const WaybillHistory& history, const std::vector<int>& pages,
-                                   int& new_pages) {
-    std::vector<fs::path> fresh;
+std::vector<PdfMember> new_waybills(const std::vector<PdfMember>& pdfs, const std::vector<std::string>& keys,
+                                    const WaybillHistory& history, const std::vector<int>& pages,
+                                    int& new_pages) {
+    std::vector<PdfMember> fresh;
     for (std::size_t i = 0; i < pdfs.size(); ++i) {
         if (history.contains(keys[i])) continue;
         fresh.push_back(pdfs[i]);
@@ -116,7 +137,8 @@ void check_archive(const fs::path& zip_path) {
 }
 
 MergeResult make_result(const fs::path& out_all, const std::optional<fs::path>& out_new, int files,
-                        int new_files, MergeOutcome all, MergeOutcome news, int nup) {
+                        int new_files, MergeOutcome all, MergeOutcome news, int nup,
+                        std::vector<std::string> not_taken) {
     MergeResult result;
     result.out_pdf_all = out_all;
     result.out_pdf_new = out_new;
@@ -127,6 +149,7 @@ MergeResult make_result(const fs::path& out_all, const std::optional<fs::path>& 
     result.final_sheets_all = all.sheets;
     result.final_sheets_new = news.sheets;
     result.nup = nup;
+    result.not_taken = std::move(not_taken);
     return result;
 }
 
@@ -145,26 +168,23 @@ fs::path reserve_output_path(const fs::path& zip_path, int nup, bool new_only) {
                                        output_file_name(zip_path.stem(), nup, new_only));
 }
 
-std::vector<fs::path> extract_pdfs(const fs::path& zip_path, const fs::path& temp_dir) {
-    extract_zip(zip_path, temp_dir);
-    std::vector<fs::path> found;
-    collect_pdf_files(temp_dir, found);
-
-    std::set<std::string> seen;
+ArchiveContents extract_pdfs(const fs::path& zip_path, const fs::path& temp_dir) {
+    ArchiveContents contents = extract_zip(zip_path, temp_dir);
+    KeptWaybills kept;
     std::vector<Waybill> waybills;
-    for (const auto& file : found) {
-        std::string name = path_to_utf8(file.filename());
-        if (!seen.insert(normalize_waybill_name(name)).second) continue;
-        waybills.push_back({file, casefold(name)});
+    for (PdfMember& pdf : contents.pdfs) {
+        const std::string_view file_name = member_file_name(pdf.name);
+        if (kept.is_copy(normalize_waybill_name(file_name), pdf.file)) continue;
+        std::string sort_key = casefold(file_name);
+        waybills.push_back({std::move(pdf), std::move(sort_key)});
     }
     // Byte order of UTF-8 is code point order, and std::string compares bytes as unsigned.
     std::stable_sort(waybills.begin(), waybills.end(),
                      [](const Waybill& a, const Waybill& b) { return a.sort_key < b.sort_key; });
 
-    std::vector<fs::path> result;
-    result.reserve(waybills.size());
-    for (auto& w : waybills) result.push_back(std::move(w.path));
-    return result;
+    contents.pdfs.clear();
+    for (auto& w : waybills) contents.pdfs.push_back(std::move(w.pdf));
+    return contents;
 }
 
 MergeResult process_zip(const fs::path& zip_path, int nup, JobProgress* progress) {
@@ -179,11 +199,12 @@ MergeResult process_zip(const fs::path& zip_path, int nup, JobProgress* progress
     const fs::path out_all = reserve_output_path(zip_path, nup, false);
     created.add(out_all);
     platform::ScratchFolder scratch;
-    const std::vector<fs::path> pdfs = extract_pdfs(zip_path, scratch.path());
+    ArchiveContents contents = extract_pdfs(zip_path, scratch.path());
+    const std::vector<PdfMember>& pdfs = contents.pdfs;
     if (pdfs.empty()) throw JobFailure(FailureKind::no_pdf, {}, std::string(NO_PDF_IN_ZIP));
     report.set_total(static_cast<int>(pdfs.size()));
     // Every waybill is read before anything is written, so all the bad ones are named at once.
-    const std::vector<int> pages = check_waybills(pdfs, scratch.path());
+    const std::vector<int> pages = check_waybills(files_of(pdfs), names_of(pdfs));
 
     const WaybillHistory history = load_waybill_history(&report);
     report.set_stage(JobStage::merging);
@@ -192,12 +213,12 @@ MergeResult process_zip(const fs::path& zip_path, int nup, JobProgress* progress
     std::future<std::vector<std::string>> keys =
         std::async(std::launch::async, keys_for_files, std::cref(pdfs), nup);
 
-    const MergeOutcome all = merge_files(pdfs, out_all, nup, scratch.path(), &report);
+    const MergeOutcome all = merge_files(pdfs, out_all, nup, &report);
     // Nothing is reported, and no waybill stamped, unless the output holds every page.
     check_merge_output(out_all, all, std::accumulate(pages.begin(), pages.end(), 0), nup);
     const std::vector<std::string> waybill_keys = keys.get();
     int new_pages = 0;
-    const std::vector<fs::path> fresh = new_waybills(pdfs, waybill_keys, history, pages, new_pages);
+    const std::vector<PdfMember> fresh = new_waybills(pdfs, waybill_keys, history, pages, new_pages);
 
     std::optional<fs::path> out_new;
     MergeOutcome news;
@@ -208,7 +229,7 @@ MergeResult process_zip(const fs::path& zip_path, int nup, JobProgress* progress
         out_new = reserve_output_path(zip_path, nup, true);
         created.add(*out_new);
         // The count stays at every waybill: the new ones were counted in the first merge.
-        news = merge_files(fresh, *out_new, nup, scratch.path(), nullptr);
+        news = merge_files(fresh, *out_new, nup, nullptr);
         check_merge_output(*out_new, news, new_pages, nup);
     }
 
@@ -216,7 +237,7 @@ MergeResult process_zip(const fs::path& zip_path, int nup, JobProgress* progress
     created.keep();
 
     return make_result(out_all, out_new, static_cast<int>(pdfs.size()), static_cast<int>(fresh.size()), all,
-                       news, nup);
+                       news, nup, std::move(contents.not_taken));
 }
 
 }  // namespace brenvik

@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "merge/merger.h"
+#include "merge/zip_extract.h"
 
 namespace brenvik {
 
@@ -25,6 +27,8 @@ struct MergeResult {
     int final_sheets_all = 0;
     int final_sheets_new = 0;
     int nup = 1;
+    // The archive's file members that are not PDF files, by name, in archive order.
+    std::vector<std::string> not_taken;
 
     bool operator==(const MergeResult&) const = default;
 };
@@ -40,10 +44,10 @@ inline constexpr std::string_view NO_PDF_IN_ZIP = "В архиве не найд
 // with all waybills, and the stage, the wait for another run's hold on the history among them.
 MergeResult process_zip(const std::filesystem::path& zip_path, int nup, JobProgress* progress = nullptr);
 
-// Unpacks the archive into temp_dir and returns its PDF files (inside temp_dir), one per normalised
-// name, ordered by case-folded file name.
-std::vector<std::filesystem::path> extract_pdfs(const std::filesystem::path& zip_path,
-                                                const std::filesystem::path& temp_dir);
+// Unpacks the archive's PDF members into temp_dir (extract_zip) and returns them ordered by their
+// case-folded file name, in archive order where that is the same. A member is left out only when an
+// earlier one kept under the same normalised name (normalize_waybill_name) has the same content.
+ArchiveContents extract_pdfs(const std::filesystem::path& zip_path, const std::filesystem::path& temp_dir);
 
 // The merged file's name (output_file_name) beside the archive, numbered when the name is taken
 // (platform::free_name).

@@ -213,8 +213,8 @@ std::string history_key(std::string_view file_name, std::string_view content, in
                       std::to_string(nup));
 }
 
-std::string key_for_file(const fs::path& pdf_path, int nup) {
-    return history_key(path_to_utf8(pdf_path.filename()), platform::read_whole_file(pdf_path), nup);
+std::string key_for_file(const PdfMember& pdf, int nup) {
+    return history_key(member_file_name(pdf.name), platform::read_whole_file(pdf.file), nup);
 }
 
 bool _merge_history_csv(const fs::path& path, WaybillHistory& history) {
@@ -283,21 +283,21 @@ void save_waybill_history(const WaybillHistory& history) {
     }
 }
 
-std::vector<std::string> keys_for_files(const std::vector<fs::path>& pdf_files, int nup) {
+std::vector<std::string> keys_for_files(const std::vector<PdfMember>& pdfs, int nup) {
     std::vector<std::string> keys;
-    keys.reserve(pdf_files.size());
-    for (const fs::path& pdf : pdf_files) keys.push_back(key_for_file(pdf, nup));
+    keys.reserve(pdfs.size());
+    for (const PdfMember& pdf : pdfs) keys.push_back(key_for_file(pdf, nup));
     return keys;
 }
 
-LocalDateTime record_waybill_keys(const std::vector<fs::path>& pdf_files,
-                                  const std::vector<std::string>& keys, int nup, JobProgress* progress) {
-    if (keys.size() != pdf_files.size()) throw std::invalid_argument("one key per file is needed");
+LocalDateTime record_waybill_keys(const std::vector<PdfMember>& pdfs, const std::vector<std::string>& keys,
+                                  int nup, JobProgress* progress) {
+    if (keys.size() != pdfs.size()) throw std::invalid_argument("one key per file is needed");
     HistoryLock lock(progress);
     WaybillHistory history = load_waybill_history();
     LocalDateTime now = history_now();
-    for (std::size_t i = 0; i < pdf_files.size(); ++i) {
-        history.set(keys[i], HistoryEntry{path_to_utf8(pdf_files[i].filename()), now, nup});
+    for (std::size_t i = 0; i < pdfs.size(); ++i) {
+        history.set(keys[i], HistoryEntry{std::string(member_file_name(pdfs[i].name)), now, nup});
     }
     save_waybill_history(history);
     return now;

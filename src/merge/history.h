@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "merge/pdf_member.h"
+
 namespace brenvik {
 
 class JobProgress;
@@ -61,8 +63,9 @@ std::string normalize_waybill_name(std::string_view file_name);
 // SHA-256 (64 lowercase hex digits) of "<normalised name>:<sha256 of content>:<nup>".
 std::string history_key(std::string_view file_name, std::string_view content, int nup);
 
-// history_key of the file's name and whole content; throws when the file cannot be read.
-std::string key_for_file(const std::filesystem::path& pdf_path, int nup);
+// history_key of the waybill's name in the archive and its file's whole content; throws when the file
+// cannot be read.
+std::string key_for_file(const PdfMember& pdf, int nup);
 
 // Reads the time forms the history file has used; nothing when the value is not one of them.
 std::optional<LocalDateTime> parse_history_datetime(std::string_view value);
@@ -80,15 +83,15 @@ WaybillHistory load_waybill_history(JobProgress* progress = nullptr);
 // Writes the whole history through waybill_history.tmp, replacing the file in one step.
 void save_waybill_history(const WaybillHistory& history);
 
-// key_for_file of each file, in the files' order.
-std::vector<std::string> keys_for_files(const std::vector<std::filesystem::path>& pdf_files, int nup);
+// key_for_file of each waybill, in their order.
+std::vector<std::string> keys_for_files(const std::vector<PdfMember>& pdfs, int nup);
 
-// Stamps the files in the history with one current time for layout nup and returns that time. keys[i]
-// is key_for_file(pdf_files[i], nup); a count of keys that differs from the files' throws
-// std::invalid_argument before the history is touched. Waits for the history as load_waybill_history.
-LocalDateTime record_waybill_keys(const std::vector<std::filesystem::path>& pdf_files,
-                                  const std::vector<std::string>& keys, int nup,
-                                  JobProgress* progress = nullptr);
+// Stamps the waybills in the history, under their file names in the archive, with one current time
+// for layout nup and returns that time. keys[i] is key_for_file(pdfs[i], nup); a count of keys that
+// differs from the waybills' throws std::invalid_argument before the history is touched. Waits for the
+// history as load_waybill_history.
+LocalDateTime record_waybill_keys(const std::vector<PdfMember>& pdfs, const std::vector<std::string>& keys,
+                                  int nup, JobProgress* progress = nullptr);
 
 // The current local time as the history sees it. Tests may replace the clock; an empty one restores it.
 LocalDateTime history_now();

@@ -307,12 +307,12 @@ void report_placed(JobProgress* progress, int sources) {
 }  // namespace
 
 BuiltMerge build_1up(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files,
-                     const std::filesystem::path& names_root, JobProgress* progress) {
+                     const std::vector<std::string>& names, JobProgress* progress) {
     BuiltMerge built{new_pdf(ctx), 0, 0};
     int placed = 0;
-    for (const auto& file : pdf_files) {
-        const std::string name = waybill_name(file, names_root);
-        SourcePdf src = load_source(ctx, file, name);
+    for (std::size_t i = 0; i < pdf_files.size(); ++i) {
+        const std::string name = waybill_name(pdf_files, names, i);
+        SourcePdf src = load_source(ctx, pdf_files[i], name);
         naming_waybill(name, [&] { append_document(ctx, built.doc.get(), src); });
         built.pages += src.page_count();
         report_placed(progress, ++placed);
@@ -322,14 +322,14 @@ BuiltMerge build_1up(fz_context* ctx, const std::vector<std::filesystem::path>& 
 }
 
 BuiltMerge build_nup(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files, int nup,
-                     const std::filesystem::path& names_root, JobProgress* progress) {
+                     const std::vector<std::string>& names, JobProgress* progress) {
     BuiltMerge built{new_pdf(ctx), 0, 0};
     SheetWriter sheets(ctx, built.doc.get(), nup);
     int placed = 0;
     // Each source is read once; its pages are copied into the output before it is closed.
-    for (const auto& file : pdf_files) {
-        const std::string name = waybill_name(file, names_root);
-        SourcePdf src = load_source(ctx, file, name);
+    for (std::size_t i = 0; i < pdf_files.size(); ++i) {
+        const std::string name = waybill_name(pdf_files, names, i);
+        SourcePdf src = load_source(ctx, pdf_files[i], name);
         naming_waybill(name, [&] {
             PageForms forms(ctx, built.doc.get(), src);
             for (size_t i = 0; i < src.pages().size(); ++i) sheets.add(forms.form(i));
@@ -404,13 +404,14 @@ std::string output_problem(const std::filesystem::path& output, const MergeOutco
 }  // namespace
 
 std::vector<int> check_waybills(const std::vector<std::filesystem::path>& pdf_files,
-                                const std::filesystem::path& names_root) {
+                                const std::vector<std::string>& names) {
     PdfContext context;
     std::vector<int> pages;
     std::vector<JobFailure> failures;
-    for (const auto& file : pdf_files) {
+    for (std::size_t i = 0; i < pdf_files.size(); ++i) {
         try {
-            pages.push_back(load_source(context.get(), file, waybill_name(file, names_root)).page_count());
+            pages.push_back(
+                load_source(context.get(), pdf_files[i], waybill_name(pdf_files, names, i)).page_count());
         } catch (const JobFailure& failure) {
             // Memory that ran out is no fault of the waybill; the check stops there.
             if (failure.kind() == FailureKind::out_of_memory) throw;
@@ -436,26 +437,26 @@ void check_merge_output(const std::filesystem::path& output, const MergeOutcome&
 }
 
 MergeOutcome merge_1up(const std::vector<std::filesystem::path>& pdf_files,
-                       const std::filesystem::path& output_path, const std::filesystem::path& names_root,
+                       const std::filesystem::path& output_path, const std::vector<std::string>& names,
                        JobProgress* progress) {
     PdfContext context;
-    return save_built(context.get(), build_1up(context.get(), pdf_files, names_root, progress), output_path,
+    return save_built(context.get(), build_1up(context.get(), pdf_files, names, progress), output_path,
                       progress);
 }
 
 MergeOutcome merge_nup(const std::vector<std::filesystem::path>& pdf_files,
                        const std::filesystem::path& output_path, int nup,
-                       const std::filesystem::path& names_root, JobProgress* progress) {
+                       const std::vector<std::string>& names, JobProgress* progress) {
     PdfContext context;
-    return save_built(context.get(), build_nup(context.get(), pdf_files, nup, names_root, progress),
-                      output_path, progress);
+    return save_built(context.get(), build_nup(context.get(), pdf_files, nup, names, progress), output_path,
+                      progress);
 }
 
 MergeOutcome merge_selected(const std::vector<std::filesystem::path>& pdf_files,
                             const std::filesystem::path& output_path, int nup,
-                            const std::filesystem::path& names_root, JobProgress* progress) {
-    if (nup == 1) return merge_1up(pdf_files, output_path, names_root, progress);
-    return merge_nup(pdf_files, output_path, nup, names_root, progress);
+                            const std::vector<std::string>& names, JobProgress* progress) {
+    if (nup == 1) return merge_1up(pdf_files, output_path, names, progress);
+    return merge_nup(pdf_files, output_path, nup, names, progress);
 }
 
 }  // namespace brenvik

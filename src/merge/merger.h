@@ -47,7 +47,8 @@ std::pair<int, int> get_grid(int nup);
 std::pair<double, double> cell_size(int nup);
 
 // Every merge takes every page of every source, or fails with a JobFailure that names the source:
-// its path below `names_root` when given (the name the archive gives it), its file name otherwise.
+// names[i] for pdf_files[i] when names are given (the name the archive gives it), its file name
+// otherwise.
 // A source that needs a password, has no page, whose page content is missing or holds more than a
 // waybill may fails, as does a failure of the PDF library while a source is read or copied (see
 // load_source); memory that runs out then is out_of_memory naming the source. With no source at
@@ -56,25 +57,25 @@ std::pair<double, double> cell_size(int nup);
 
 // Appends all pages unchanged; returns (pages, pages).
 MergeOutcome merge_1up(const std::vector<std::filesystem::path>& pdf_files,
-                       const std::filesystem::path& output_path, const std::filesystem::path& names_root = {},
+                       const std::filesystem::path& output_path, const std::vector<std::string>& names = {},
                        JobProgress* progress = nullptr);
 
 // Lays the pages in order onto A4 portrait sheets of nup cells; returns (pages, sheets).
 MergeOutcome merge_nup(const std::vector<std::filesystem::path>& pdf_files,
                        const std::filesystem::path& output_path, int nup,
-                       const std::filesystem::path& names_root = {}, JobProgress* progress = nullptr);
+                       const std::vector<std::string>& names = {}, JobProgress* progress = nullptr);
 
 // Layout 1 goes to merge_1up, every other layout to merge_nup.
 MergeOutcome merge_selected(const std::vector<std::filesystem::path>& pdf_files,
                             const std::filesystem::path& output_path, int nup,
-                            const std::filesystem::path& names_root = {}, JobProgress* progress = nullptr);
+                            const std::vector<std::string>& names = {}, JobProgress* progress = nullptr);
 
 // Reads every waybill as a merge would, before anything is written, and returns the page count of
 // each. Throws one JobFailure that names every waybill a merge would fail on: of their common kind,
 // or waybill_damaged when the kinds differ, with each waybill's reason in the original message.
 // Memory that runs out ends the check at once, naming the waybill being read.
 std::vector<int> check_waybills(const std::vector<std::filesystem::path>& pdf_files,
-                                const std::filesystem::path& names_root = {});
+                                const std::vector<std::string>& names = {});
 
 // Checks a finished merge before it is reported: `output` exists and holds outcome.sheets pages,
 // the merge took `expected_pages` pages, and those pages fill that many sheets of the layout.

@@ -4,6 +4,7 @@
 // save can be measured on its own.
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "merge/pdf_context.h"
@@ -20,10 +21,10 @@ struct BuiltMerge {
 
 // Layout 1: every page of every file appended unchanged. `progress` is told the files placed after each.
 BuiltMerge build_1up(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files,
-                     const std::filesystem::path& names_root = {}, JobProgress* progress = nullptr);
+                     const std::vector<std::string>& names = {}, JobProgress* progress = nullptr);
 
 // Layouts 4, 6 and 9: the pages drawn in order into the cells of A4 sheets; `progress` as above.
 BuiltMerge build_nup(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files, int nup,
-                     const std::filesystem::path& names_root = {}, JobProgress* progress = nullptr);
+                     const std::vector<std::string>& names = {}, JobProgress* progress = nullptr);
 
 }  // namespace brenvik

@@ -12,11 +12,9 @@ namespace fs = std::filesystem;
 
 namespace brenvik {
 
-std::string waybill_name(const fs::path& file, const fs::path& root) {
-    fs::path shown = root.empty() ? fs::path() : file.lexically_relative(root);
-    if (shown.empty() || *shown.begin() == "..") shown = file.filename();
-    const std::u8string text = shown.generic_u8string();
-    return std::string(text.begin(), text.end());
+std::string waybill_name(const std::vector<fs::path>& files, const std::vector<std::string>& names,
+                         std::size_t i) {
+    return names.empty() ? path_to_utf8(files[i].filename()) : names[i];
 }
 
 // ---- The page tree, walked once ----

@@ -13,9 +13,10 @@
 
 namespace brenvik {
 
-// The name a failure gives a waybill: its path below `root` with '/' between folders (the name the
-// archive gives it) when a root is given, its file name otherwise.
-std::string waybill_name(const std::filesystem::path& file, const std::filesystem::path& root);
+// The name a failure gives the i-th of `files`: names[i] (the name the archive gives it) when names
+// are given, its file name otherwise.
+std::string waybill_name(const std::vector<std::filesystem::path>& files,
+                         const std::vector<std::string>& names, std::size_t i);
 
 // A page object as the page tree holds it; kept, so it outlives any change to the tree.
 using PageList = std::vector<Obj>;

@@ -6,17 +6,16 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <optional>
-#include <set>
 #include <system_error>
 #include <thread>
 
+#include "common/unicode_text.h"
 #include "merge/job_failure.h"
 #include "merge/zip_file_source.h"
 #include "merge/zip_layout.h"
@@ -177,9 +176,10 @@ Archive open_archive(const fs::path& zip_path) {
 
 struct Entry {
     zip_uint64_t index = 0;
-    std::string name;  // as the user sees it
-    std::vector<std::string> parts;
+    std::string name;      // as the user sees it
+    std::string confined;  // the parts that stay inside the folder, joined with "/"
     bool is_folder = false;
+    bool is_pdf = false;
     std::uint64_t size = 0;  // unpacked, as declared
     std::uint64_t compressed_size = 0;
 };
@@ -197,17 +197,43 @@ std::uint64_t ratio_cap(const UnpackLimits& limits, std::uint64_t compressed) {
     return saturating_add(saturating_multiply(compressed, limits.max_ratio), limits.ratio_allowance);
 }
 
+// The member's name as UTF-8. The reader gives the stored bytes unchanged for a name it knows to be
+// UTF-8 (flagged, or from a Unicode Path field) and as code page 437 otherwise; but writers leave the
+// flag out, Info-ZIP on UTF-8 systems and Windows itself, which stores code page 866 on Russian and
+// Kazakh systems.
+std::string member_name(zip_t* za, zip_uint64_t index, const Place& place) {
+    const char* raw = zip_get_name(za, index, ZIP_FL_ENC_RAW);
+    const char* strict = raw ? zip_get_name(za, index, ZIP_FL_ENC_STRICT) : nullptr;
+    if (!strict) throw reader_failure(zip_get_error(za), place);
+    if (std::strcmp(raw, strict) == 0 || is_valid_utf8(raw)) return raw;
+    return cp866_to_utf8(raw);
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty()) text += '/';
+        text += part;
+    }
+    return text;
+}
+
 Entry read_entry(zip_t* za, zip_uint64_t index, const Place& place, const UnpackLimits& limits) {
-    const char* name = zip_get_name(za, index, ZIP_FL_ENC_STRICT);
-    if (!name) throw reader_failure(zip_get_error(za), place);
+    Entry entry;
+    entry.index = index;
+    entry.name = member_name(za, index, place);
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(za, index, 0, &stat) != 0) throw reader_failure(zip_get_error(za), place);
-    Entry entry;
-    entry.index = index;
-    entry.name = name;
-    entry.parts = confined_member_parts(entry.name);
+    const std::vector<std::string> parts = confined_member_parts(entry.name);
+    if (parts.size() > MAX_NAME_PARTS) {
+        throw failure(FailureKind::archive_damaged, place,
+                      "a member's name has " + std::to_string(parts.size()) + " parts, more than " +
+                          std::to_string(MAX_NAME_PARTS));
+    }
+    entry.confined = joined(parts);
     entry.is_folder = !entry.name.empty() && is_separator(entry.name.back());
+    entry.is_pdf = !entry.is_folder && !parts.empty() && is_pdf_name(parts.back());
     entry.compressed_size = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
     entry.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : ratio_cap(limits, entry.compressed_size);
     return entry;
@@ -255,7 +281,8 @@ bool same_members(zip_t* za, const std::vector<Entry>& entries, const MemberSpan
     if (spans.size() != entries.size()) return false;
     for (std::size_t i = 0; i < spans.size(); ++i) {
         const char* raw = zip_get_name(za, entries[i].index, ZIP_FL_ENC_RAW);
-        if (!raw || spans[i].raw_name != raw || spans[i].compressed_size != entries[i].compressed_size)
+        if (!raw || (spans[i].raw_name != raw && spans[i].unicode_name != raw) ||
+            spans[i].compressed_size != entries[i].compressed_size)
             return false;
     }
     return true;
@@ -459,54 +486,14 @@ private:
     std::vector<std::thread> threads_;  // last: they start once everything above exists
 };
 
-// ---- Placing members below the folder --------------------------------------------------------
+// ---- Writing the PDF members ----------------------------------------------------------------
 
-// Where each member goes below the extraction folder. A member never removes what an earlier one
-// left: a folder that cannot stand where an earlier file stands goes to a free name (and so do
-// the later members inside it), as does a file that meets an earlier folder or an earlier member
-// that was moved to a free name.
-class Placement {
-public:
-    explicit Placement(fs::path root) : root_(std::move(root)) {}
-
-    // The folder of the first `count` parts, made when missing.
-    fs::path folder(const std::vector<std::string>& parts, std::size_t count) {
-        fs::path logical;
-        fs::path actual = root_;
-        for (std::size_t i = 0; i < count; ++i) {
-            const fs::path part = utf8_to_path(parts[i]);
-            logical /= part;
-            if (auto moved = moved_.find(logical); moved != moved_.end()) {
-                actual = moved->second;
-                continue;
-            }
-            actual /= part;
-            const auto status = fs::symlink_status(actual);
-            if (fs::is_directory(status)) continue;
-            if (fs::exists(status)) {
-                actual = platform::free_name(actual);
-                moved_[logical] = actual;
-            }
-            fs::create_directory(actual);
-        }
-        return actual;
-    }
-
-    // The file a file member is written to.
-    fs::path file(const std::vector<std::string>& parts) {
-        fs::path target = folder(parts, parts.size() - 1) / utf8_to_path(parts.back());
-        if (fs::is_directory(fs::symlink_status(target)) || given_.count(target) != 0) {
-            target = platform::free_name(target);
-            given_.insert(target);
-        }
-        return target;
-    }
-
-private:
-    fs::path root_;
-    std::map<fs::path, fs::path> moved_;  // folder as named in the archive -> the folder used
-    std::set<fs::path> given_;            // files written under a free name
-};
+// The file of the member at `position` (0-based) among the PDF members.
+fs::path numbered_file(const fs::path& dest, std::size_t position) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%06zu.pdf", position + 1);
+    return dest / name;
+}
 
 void stream_member(zip_t* za, const Entry& entry, const fs::path& zip_path, const fs::path& target,
                    std::vector<char>& buffer) {
@@ -547,26 +534,33 @@ std::vector<std::string> confined_member_parts(std::string_view member_name, Nam
     return parts;
 }
 
-void extract_zip(const fs::path& zip_path, const fs::path& dest, const UnpackLimits& limits) {
+bool is_pdf_name(std::string_view file_name) {
+    return file_name.size() > 4 && ascii_lower(file_name.substr(file_name.size() - 4)) == ".pdf";
+}
+
+ArchiveContents extract_zip(const fs::path& zip_path, const fs::path& dest, const UnpackLimits& limits) {
     Archive archive = open_archive(zip_path);
     const std::vector<Entry> entries = read_directory(archive.get(), zip_path, limits);
     check_sizes(entries, archive_size(zip_path), zip_path, limits);
     check_spans(archive.get(), entries, zip_path, limits);
 
-    std::vector<const Entry*> files;
+    ArchiveContents contents;
+    std::vector<const Entry*> pdfs;
     for (const Entry& entry : entries) {
-        if (!entry.is_folder && !entry.parts.empty()) files.push_back(&entry);
-    }
-    MemberReader reader(zip_path, std::move(files));
-    Placement placement(dest);
-    std::vector<char> buffer(1 << 16);
-    for (const Entry& entry : entries) {
-        if (entry.is_folder) {
-            placement.folder(entry.parts, entry.parts.size());
-        } else if (!entry.parts.empty()) {
-            write_member(reader, archive.get(), entry, zip_path, placement.file(entry.parts), buffer);
+        if (entry.is_pdf) {
+            pdfs.push_back(&entry);
+        } else if (!entry.is_folder) {
+            contents.not_taken.push_back(entry.confined.empty() ? entry.name : entry.confined);
         }
     }
+    MemberReader reader(zip_path, pdfs);
+    std::vector<char> buffer(1 << 16);
+    for (std::size_t i = 0; i < pdfs.size(); ++i) {
+        const fs::path file = numbered_file(dest, i);
+        write_member(reader, archive.get(), *pdfs[i], zip_path, file, buffer);
+        contents.pdfs.push_back({file, pdfs[i]->confined});
+    }
+    return contents;
 }
 
 }  // namespace brenvik

@@ -18,6 +18,7 @@ constexpr std::size_t LOCATOR_SIZE = 20;
 constexpr std::size_t CENTRAL_SIZE = 46;
 constexpr std::size_t LOCAL_SIZE = 30;
 constexpr std::uint64_t ZIP64_EXTRA = 0x0001;
+constexpr std::uint64_t UNICODE_PATH_EXTRA = 0x7075;
 // An end record lies within the last 22 bytes plus the longest comment.
 constexpr std::uint64_t TAIL_SIZE = END_SIZE + 0xFFFF;
 // Beyond this many end records the archive is not one a ZIP writer made.
@@ -77,6 +78,17 @@ std::optional<Directory> directory_at(ArchiveFile& file, std::uint64_t at) {
     return Directory{number(*end, 16, 4), number(*end, 12, 4), number(*end, 10, 2)};
 }
 
+// The data of the extra field `id`; nothing when the field is missing or runs past the extra data.
+std::optional<std::string_view> extra_field(std::string_view extra, std::uint64_t id) {
+    for (std::size_t at = 0; at + 4 <= extra.size();) {
+        const std::size_t size = number(extra, at + 2, 2);
+        if (at + 4 + size > extra.size()) return std::nullopt;
+        if (number(extra, at, 2) == id) return extra.substr(at + 4, size);
+        at += 4 + size;
+    }
+    return std::nullopt;
+}
+
 // Replaces the 32-bit values that stand at their maximum by those of the ZIP64 extra field, in the
 // field's order. False when the field lacks one of them.
 bool apply_zip64(std::string_view extra, std::uint64_t uncompressed, std::uint64_t& compressed,
@@ -85,33 +97,34 @@ bool apply_zip64(std::string_view extra, std::uint64_t uncompressed, std::uint64
     bool needed = false;
     for (std::uint64_t* value : wanted) needed = needed || *value == 0xFFFFFFFF;
     if (!needed) return true;
-    for (std::size_t at = 0; at + 4 <= extra.size();) {
-        const std::uint64_t id = number(extra, at, 2);
-        const std::size_t size = number(extra, at + 2, 2);
-        if (at + 4 + size > extra.size()) return false;
-        if (id == ZIP64_EXTRA) {
-            std::size_t field = at + 4;
-            for (std::uint64_t* value : wanted) {
-                if (*value != 0xFFFFFFFF) continue;
-                if (field + 8 > at + 4 + size) return false;
-                *value = number(extra, field, 8);
-                field += 8;
-            }
-            return true;
-        }
-        at += 4 + size;
+    const auto field = extra_field(extra, ZIP64_EXTRA);
+    if (!field) return false;
+    std::size_t at = 0;
+    for (std::uint64_t* value : wanted) {
+        if (*value != 0xFFFFFFFF) continue;
+        if (at + 8 > field->size()) return false;
+        *value = number(*field, at, 8);
+        at += 8;
     }
-    return false;
+    return true;
+}
+
+// The name of a Unicode Path field of version 1 (after its version byte and the CRC-32 of the
+// stored name).
+std::string unicode_name(std::string_view extra) {
+    const auto field = extra_field(extra, UNICODE_PATH_EXTRA);
+    if (!field || field->size() < 5 || (*field)[0] != 1) return {};
+    return std::string(field->substr(5));
 }
 
 // The member's bytes from its local header to the end of its data, when all of them are in the file.
-std::optional<MemberSpan> locate(ArchiveFile& file, std::string raw_name, std::uint64_t compressed,
-                                 std::uint64_t offset) {
+std::optional<MemberSpan> locate(ArchiveFile& file, std::string raw_name, std::string unicode,
+                                 std::uint64_t compressed, std::uint64_t offset) {
     const auto local = file.read(offset, LOCAL_SIZE);
     if (!local || number(*local, 0, 4) != LOCAL_SIGNATURE) return std::nullopt;
     const std::uint64_t data = offset + LOCAL_SIZE + number(*local, 26, 2) + number(*local, 28, 2);
     if (data > file.size() || compressed > file.size() - data) return std::nullopt;
-    return MemberSpan{std::move(raw_name), compressed, offset, data + compressed};
+    return MemberSpan{std::move(raw_name), compressed, offset, data + compressed, std::move(unicode)};
 }
 
 std::optional<MemberSpans> members_of(ArchiveFile& file, const Directory& directory,
@@ -133,7 +146,8 @@ std::optional<MemberSpans> members_of(ArchiveFile& file, const Directory& direct
         std::uint64_t offset = number(bytes, at + 42, 4);
         const std::string_view extra = bytes.substr(at + CENTRAL_SIZE + name_size, extra_size);
         if (!apply_zip64(extra, number(bytes, at + 24, 4), compressed, offset)) return std::nullopt;
-        auto span = locate(file, std::string(bytes.substr(at + CENTRAL_SIZE, name_size)), compressed, offset);
+        auto span = locate(file, std::string(bytes.substr(at + CENTRAL_SIZE, name_size)), unicode_name(extra),
+                           compressed, offset);
         if (!span) return std::nullopt;
         spans.push_back(std::move(*span));
         at += CENTRAL_SIZE + name_size + extra_size + comment_size;

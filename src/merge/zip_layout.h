@@ -16,6 +16,9 @@ struct MemberSpan {
     std::uint64_t compressed_size = 0;
     std::uint64_t begin = 0;  // offset of the local header
     std::uint64_t end = 0;    // one past the last byte of compressed data
+    // The name an Info-ZIP Unicode Path extra field gives in UTF-8 (some writers add one to a name
+    // they store in the system's code page); empty without one.
+    std::string unicode_name;
 };
 
 using MemberSpans = std::vector<MemberSpan>;

@@ -24,17 +24,28 @@ bool is_scratch_name(std::string_view name) {
     return true;
 }
 
-// Removes a file or folder with its contents; a link inside is removed itself, never followed.
-void remove_tree(const fs::path& path) {
-    std::error_code ignored;
-    if (!is_link(path) && fs::is_directory(fs::symlink_status(path, ignored))) {
-        std::vector<fs::path> children;
-        for (fs::directory_iterator it(path, ignored), end; !ignored && it != end; it.increment(ignored)) {
-            children.push_back(it->path());
+// Removes a file or folder with its contents; a link inside is removed itself, never followed. The
+// walk keeps its own list of what is left to visit, so no depth of folders can exhaust the stack.
+void remove_tree(const fs::path& root) {
+    std::vector<fs::path> pending = {root};
+    std::vector<fs::path> folders;  // parents before their children
+    while (!pending.empty()) {
+        fs::path path = std::move(pending.back());
+        pending.pop_back();
+        std::error_code error;
+        if (is_link(path) || !fs::is_directory(fs::symlink_status(path, error))) {
+            fs::remove(path, error);
+            continue;
         }
-        for (const auto& child : children) remove_tree(child);
+        for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+            pending.push_back(it->path());
+        }
+        folders.push_back(std::move(path));
     }
-    fs::remove(path, ignored);
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        std::error_code ignored;
+        fs::remove(*folder, ignored);
+    }
 }
 
 fs::path create_scratch_folder(const fs::path& base) {

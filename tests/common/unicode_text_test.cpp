@@ -241,3 +241,22 @@ TEST(UnicodeText, TrimsUnicodeWhiteSpaceOnly) {
     EXPECT_EQ(trim_space("   "), "");
     EXPECT_EQ(trim_space(""), "");
 }
+
+TEST(UnicodeText, ReadsCodePage866LikeThePythonReference) {
+    // The name Windows' ZIP writer stores for Накладная_Иванов.pdf, and the signs at the table's end.
+    EXPECT_EQ(cp866_to_utf8("\x8D\xA0\xAA\xAB\xA0\xA4\xAD\xA0\xEF_\x88\xA2\xA0\xAD\xAE\xA2.pdf"),
+              "Накладная_Иванов.pdf");
+    EXPECT_EQ(cp866_to_utf8("\xF0\xF1\xFC\xFF"), "Ёё№\u00A0");
+    if (!have_python()) GTEST_SKIP() << "python3 is not available";
+    testutil::TempDir dir;
+    const std::string command =
+        "python3 -c \"import sys; sys.stdout.write(' '.join('%X' % ord(c) for c in bytes(range(256)).decode("
+        "'cp866')))\" > " +
+        (dir / "out.txt").string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(dir / "out.txt");
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string every_byte;
+    for (int byte = 0; byte < 256; ++byte) every_byte += static_cast<char>(byte);
+    EXPECT_EQ(hex(code_points(cp866_to_utf8(every_byte))), expected);
+}

@@ -101,5 +101,45 @@ TEST(BuildDetails, EveryWaybillNewShowsTheSamePathAndCountTwice) {
     EXPECT_EQ(lines[7].substr(lines[7].find(':')), lines[8].substr(lines[8].find(':')));
 }
 
+// The line about the archive's files that were not taken comes after the files taken, only when there
+// are some, with at most five names.
+TEST(BuildDetails, FilesNotTakenAreCountedAndNamedInBothLanguages) {
+    struct Case {
+        std::vector<std::string> not_taken;
+        std::string lang;
+        std::string line;  // empty: no such line
+    };
+    const std::vector<std::string> seven = {
+        "batch2.zip", "123456", "123457.pdf.download", "sub/.pdf", "a.txt", "b.txt", "c.txt"};
+    const std::vector<std::string> five(seven.begin(), seven.begin() + 5);
+    const std::vector<Case> cases = {
+        {{}, "ru", ""},
+        {{"batch2.zip"}, "ru", "Не взяты из архива (не PDF): 1: batch2.zip"},
+        {five, "ru",
+         "Не взяты из архива (не PDF): 5: batch2.zip, 123456, 123457.pdf.download, sub/.pdf, a.txt"},
+        {seven, "ru",
+         "Не взяты из архива (не PDF): 7: batch2.zip, 123456, 123457.pdf.download, sub/.pdf, a.txt, и ещё 2"},
+        {seven, "kk",
+         "Мұрағаттан алынбаған файлдар (PDF емес): 7: batch2.zip, 123456, 123457.pdf.download, sub/.pdf, "
+         "a.txt, "
+         "және тағы 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang + " " + std::to_string(c.not_taken.size()));
+        MergeResult r = orders_result(1, false);
+        r.not_taken = c.not_taken;
+        std::vector<std::string> lines = lines_of(build_details(r, c.lang));
+        const std::vector<std::string> without = lines_of(build_details(orders_result(1, false), c.lang));
+        if (c.line.empty()) {
+            EXPECT_EQ(lines, without);
+            continue;
+        }
+        ASSERT_EQ(lines.size(), without.size() + 1);
+        EXPECT_EQ(lines[5], c.line);
+        lines.erase(lines.begin() + 5);
+        EXPECT_EQ(lines, without);
+    }
+}
+
 }  // namespace
 }  // namespace brenvik

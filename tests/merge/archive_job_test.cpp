@@ -21,6 +21,7 @@
 #include "platform/file_access.h"
 #include "platform/file_lock.h"
 #include "platform/utf8_path.h"
+#include "support/name_meetings.h"
 #include "support/pdf_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixtures.h"
@@ -67,12 +68,6 @@ std::vector<std::string> names_in(const fs::path& folder, std::string_view conta
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::vector<fs::path> relative_to(const std::vector<fs::path>& files, const fs::path& root) {
-    std::vector<fs::path> result;
-    for (const auto& f : files) result.push_back(fs::relative(f, root));
-    return result;
 }
 
 // The program folder, the user's home and the system's temporary folder all point into one test folder.
@@ -155,26 +150,6 @@ std::multiset<std::string> stamped(const std::vector<ZipMember>& members, int nu
     return result;
 }
 
-// A PDF whose single page carries `label` as text, so the page order of an output can be read back.
-std::string labelled_pdf(const fs::path& scratch, const std::string& label) {
-    fs::path file = scratch / "labelled.pdf";
-    testutil::make_labelled_pdf(file, label, 1);
-    return testutil::read_file(file);
-}
-
-std::vector<std::string> page_labels(const fs::path& pdf, const std::vector<std::string>& candidates) {
-    std::vector<std::string> labels;
-    for (int i = 0; i < testutil::count_pdf_pages(pdf); ++i) {
-        std::string text = testutil::page_text(pdf, i);
-        std::string found = "?";
-        for (const auto& c : candidates) {
-            if (text.find(c + "-1") != std::string::npos) found = c;
-        }
-        labels.push_back(found);
-    }
-    return labels;
-}
-
 TEST(MakeOutputPath, NamesFollowTheArchiveAndTheLayout) {
     TempDir dir;
     struct Case {
@@ -221,10 +196,20 @@ protected:
 
     void SetUp() override { fs::create_directory(dest_); }
 
-    std::vector<fs::path> run(const std::vector<ZipMember>& members) {
+    // The names of the PDF members taken, in their order.
+    std::vector<std::string> run(const std::vector<ZipMember>& members) {
         make_zip(zip_, members);
-        return relative_to(extract_pdfs(zip_, dest_), dest_);
+        contents_ = extract_pdfs(zip_, dest_);
+        return names_of(contents_.pdfs);
     }
+
+    std::vector<std::string> contents() {
+        std::vector<std::string> data;
+        for (const PdfMember& pdf : contents_.pdfs) data.push_back(testutil::read_file(pdf.file));
+        return data;
+    }
+
+    ArchiveContents contents_;
 };
 
 TEST_F(ExtractPdfs, OrdersByCaseFoldedFileNameAcrossFolders) {
@@ -240,34 +225,30 @@ TEST_F(ExtractPdfs, OrdersByCaseFoldedFileNameAcrossFolders) {
                       {"pdf", "j"},
                       {"folder.pdf/", ""},
                       {"folder.pdf/inner.Pdf", "k"}});
-    EXPECT_THAT(found, ElementsAre("10.pdf", "2.pdf", fs::path("sub/deep/A.pdf"), "b.PDF",
-                                   fs::path("folder.pdf/inner.Pdf"), "z.pdf", "Ä.pdf", "Я.pdf"));
-    // Other files are unpacked too, only not taken.
-    EXPECT_TRUE(fs::exists(dest_ / "notes.txt"));
+    EXPECT_THAT(found, ElementsAre("10.pdf", "2.pdf", "sub/deep/A.pdf", "b.PDF", "folder.pdf/inner.Pdf",
+                                   "z.pdf", "Ä.pdf", "Я.pdf"));
+    EXPECT_THAT(contents_.not_taken, ElementsAre("notes.txt", "scan.pdf.txt", "pdf"));
+    // Only the PDF members were written.
+    EXPECT_EQ(testutil::file_names(dest_).size(), found.size());
 }
 
-TEST_F(ExtractPdfs, TakesOneFilePerNormalisedNameTheFolderBeforeItsSubfolders) {
-    auto found = run({{"deep/er/a.pdf", "deepest"},
-                      {"sub/A.PDF", "sub"},
-                      {"a.pdf", "top"},
-                      {"other/ａ.pdf", "full width"},
+TEST_F(ExtractPdfs, LeavesOutOnlyCopiesOfAWaybillKeptUnderTheSameNormalisedName) {
+    auto found = run({{"deep/er/a.pdf", "first"},
+                      {"sub/A.PDF", "first"},
+                      {"a.pdf", "other"},
+                      {"other/ａ.pdf", "first"},
                       {"other/ b.pdf", "blank"},
-                      {"b.pdf", "plain"}});
-    ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(testutil::read_file(dest_ / found[0]), "top");
-    EXPECT_EQ(testutil::read_file(dest_ / found[1]), "plain");
+                      {"b.pdf", "blank"},
+                      {"x/a.pdf", "other"},
+                      {"c.pdf", "first"}});
+    EXPECT_THAT(found, ElementsAre("other/ b.pdf", "deep/er/a.pdf", "a.pdf", "c.pdf"));
+    EXPECT_THAT(contents(), ElementsAre("blank", "first", "other", "first"));
 }
 
 TEST_F(ExtractPdfs, HostileNamesAreFoundInsideTheFolder) {
     auto found = run({{"../x.pdf", "1"}, {"C:/x/y.pdf", "2"}, {"/abs/path.pdf", "3"}, {"c\\d\\e.pdf", "4"}});
-    EXPECT_THAT(found,
-                ElementsAre(fs::path("c/d/e.pdf"), fs::path("abs/path.pdf"), "x.pdf", fs::path("x/y.pdf")));
-}
-
-TEST_F(ExtractPdfs, NamesOfBothEncodingsAreFound) {
-    make_raw_zip(zip_, {{"\x80.pdf", "cp437"}, {"\xD0\xAF.pdf", "utf-8", 0x0800}});
-    auto found = relative_to(extract_pdfs(zip_, dest_), dest_);
-    EXPECT_THAT(found, ElementsAre(utf8_to_path("Ç.pdf"), utf8_to_path("Я.pdf")));
+    EXPECT_THAT(found, ElementsAre("c/d/e.pdf", "abs/path.pdf", "x.pdf", "x/y.pdf"));
+    for (const PdfMember& pdf : contents_.pdfs) EXPECT_EQ(pdf.file.parent_path(), dest_) << pdf.name;
 }
 
 TEST_F(JobTest, FirstRunThenTheSameArchiveThenAnotherLayout) {
@@ -276,7 +257,7 @@ TEST_F(JobTest, FirstRunThenTheSameArchiveThenAnotherLayout) {
 
     MergeResult first = process_zip(zip, 4);
     fs::path all = work_ / "orders_Brenvik_MERGED_4up.pdf";
-    MergeResult expected{all, all, 23, 23, 23, 23, 6, 6, 4};
+    MergeResult expected{all, all, 23, 23, 23, 23, 6, 6, 4, {}};
     EXPECT_EQ(first, expected);
     EXPECT_EQ(testutil::count_pdf_pages(all), 6);
     EXPECT_THAT(outputs(), ElementsAre("orders_Brenvik_MERGED_4up.pdf"));
@@ -286,7 +267,7 @@ TEST_F(JobTest, FirstRunThenTheSameArchiveThenAnotherLayout) {
     now_ += std::chrono::hours{1};
     MergeResult again = process_zip(zip, 4);
     fs::path numbered = work_ / "orders_Brenvik_MERGED_4up (1).pdf";
-    EXPECT_EQ(again, (MergeResult{numbered, std::nullopt, 23, 0, 23, 0, 6, 0, 4}));
+    EXPECT_EQ(again, (MergeResult{numbered, std::nullopt, 23, 0, 23, 0, 6, 0, 4, {}}));
     EXPECT_EQ(testutil::count_pdf_pages(numbered), 6);
     EXPECT_EQ(outputs().size(), 2u);
     for (const auto& [key, entry] : load_waybill_history())
@@ -294,7 +275,7 @@ TEST_F(JobTest, FirstRunThenTheSameArchiveThenAnotherLayout) {
 
     MergeResult six = process_zip(zip, 6);
     fs::path all6 = work_ / "orders_Brenvik_MERGED_6up.pdf";
-    EXPECT_EQ(six, (MergeResult{all6, all6, 23, 23, 23, 23, 4, 4, 6}));
+    EXPECT_EQ(six, (MergeResult{all6, all6, 23, 23, 23, 23, 4, 4, 6, {}}));
     auto both = stamped(members, 4);
     both.merge(stamped(members, 6));
     EXPECT_EQ(recorded(), both);
@@ -309,7 +290,7 @@ TEST_F(JobTest, OnlyTheNewWaybillsGoIntoTheSecondFileInTheirOrder) {
     for (int i = 0; i < 8; ++i) {
         std::string label = "waybill" + std::string(1, static_cast<char>('a' + i));
         labels.push_back(label);
-        members.push_back({label + ".pdf", labelled_pdf(root_.path(), label)});
+        members.push_back({label + ".pdf", testutil::labelled_pdf(root_.path(), label)});
     }
     // b, d, e and h come later: the first archive holds the other four.
     std::vector<ZipMember> early = {members[0], members[2], members[5], members[6]};
@@ -319,9 +300,10 @@ TEST_F(JobTest, OnlyTheNewWaybillsGoIntoTheSecondFileInTheirOrder) {
     MergeResult result = process_zip(zip, 1);
     fs::path all = work_ / "evening_Brenvik_MERGED.pdf";
     fs::path fresh = work_ / "evening_Brenvik_NEW_MERGED.pdf";
-    EXPECT_EQ(result, (MergeResult{all, fresh, 8, 4, 8, 4, 8, 4, 1}));
-    EXPECT_THAT(page_labels(all, labels), ElementsAreArray(labels));
-    EXPECT_THAT(page_labels(fresh, labels), ElementsAre("waybillb", "waybilld", "waybille", "waybillh"));
+    EXPECT_EQ(result, (MergeResult{all, fresh, 8, 4, 8, 4, 8, 4, 1, {}}));
+    EXPECT_THAT(testutil::page_labels(all, labels), ElementsAreArray(labels));
+    EXPECT_THAT(testutil::page_labels(fresh, labels),
+                ElementsAre("waybillb", "waybilld", "waybille", "waybillh"));
     EXPECT_EQ(recorded(), stamped(members, 1));
 }
 
@@ -367,7 +349,7 @@ TEST_F(JobTest, SomeNewInLayoutFourCountsSheetsPerFile) {
     MergeResult result = process_zip(archive("orders.zip", members), 4);
     fs::path all = work_ / "orders_Brenvik_MERGED_4up.pdf";
     fs::path fresh = work_ / "orders_Brenvik_NEW_MERGED_4up.pdf";
-    EXPECT_EQ(result, (MergeResult{all, fresh, 23, 5, 23, 5, 6, 2, 4}));
+    EXPECT_EQ(result, (MergeResult{all, fresh, 23, 5, 23, 5, 6, 2, 4, {}}));
     EXPECT_EQ(testutil::count_pdf_pages(fresh), 2);
 }
 
@@ -401,17 +383,40 @@ TEST_F(JobTest, UnsupportedLayoutsAndCapitalExtensionWorkAsLayoutOne) {
     EXPECT_EQ(outputs().size(), 4u);
 }
 
-TEST_F(JobTest, SubfoldersAndDuplicateNamesCountOnce) {
+TEST_F(JobTest, ACopyCountsOnceAndADifferentWaybillOfTheSameNameIsRecordedOnItsOwn) {
     MergeResult result = process_zip(archive("orders.zip", {{"a.pdf", minimal_pdf("1")},
-                                                            {"x/a.pdf", minimal_pdf("2")},
+                                                            {"x/a.pdf", minimal_pdf("1")},
                                                             {"y/A.PDF", minimal_pdf("3")},
                                                             {"y/z/b.pdf", minimal_pdf("4", 3)},
                                                             {"readme.txt", "hello"}}),
                                      1);
+    EXPECT_EQ(result.file_count_all, 3);
+    EXPECT_EQ(result.total_pages_all, 5);
+    EXPECT_EQ(result.final_sheets_all, 5);
+    EXPECT_EQ(recorded(), (std::multiset<std::string>{"a.pdf@1", "A.PDF@1", "b.pdf@1"}));
+    // A history written before keys a waybill by its name and content alone: the same waybill on its
+    // own, in a folder of another archive, is not new.
+    MergeResult later = process_zip(archive("later.zip", {{"deeper/still/A.PDF", minimal_pdf("3")}}), 1);
+    EXPECT_EQ(later.file_count_new, 0);
+    EXPECT_EQ(load_waybill_history().size(), 3u);
+}
+
+TEST_F(JobTest, EveryDistinctWaybillOfNamesThatMeetReachesTheSheets) {
+    testutil::check_name_meetings(root_ / "meetings", native_name_rules());
+}
+
+TEST_F(JobTest, FilesThatAreNotTakenAreNamedInArchiveOrder) {
+    MergeResult result = process_zip(archive("orders.zip", {{"a.pdf", minimal_pdf("a")},
+                                                            {"batch2.zip", "PK"},
+                                                            {"b.pdf", minimal_pdf("b")},
+                                                            {"123456", minimal_pdf("c")},
+                                                            {"empty/", ""},
+                                                            {"123457.pdf.download", minimal_pdf("d")},
+                                                            {"sub/.pdf", minimal_pdf("e")}}),
+                                     4);
     EXPECT_EQ(result.file_count_all, 2);
-    EXPECT_EQ(result.total_pages_all, 4);
-    EXPECT_EQ(result.final_sheets_all, 4);
-    EXPECT_EQ(recorded(), (std::multiset<std::string>{"a.pdf@1", "b.pdf@1"}));
+    EXPECT_THAT(result.not_taken, ElementsAre("batch2.zip", "123456", "123457.pdf.download", "sub/.pdf"));
+    EXPECT_EQ(recorded(), (std::multiset<std::string>{"a.pdf@4", "b.pdf@4"}));
 }
 
 TEST_F(JobTest, ArchivePathIsUsedAsGiven) {

@@ -62,11 +62,14 @@ protected:
     void write_history(const std::string& text) { testutil::write_file(csv(), text); }
     std::string history_file() const { return testutil::read_file(csv()); }
 
-    fs::path pdf(const std::string& name, const std::string& content) {
-        fs::path path = dir_ / "pdfs" / name;
+    // A waybill as the job holds it: a file of a name of its own, and the name the archive gave it.
+    PdfMember pdf(const std::string& name, const std::string& content) {
+        fs::path path = dir_ / "pdfs" / (std::to_string(++pdfs_) + ".pdf");
         testutil::write_file(path, content);
-        return path;
+        return {path, name};
     }
+
+    int pdfs_ = 0;
 
     testutil::TempDir dir_;
     LocalDateTime now_ = NOW;
@@ -116,11 +119,11 @@ TEST(HistoryKey, NormalisesTheLastComponentOfTheName) {
     for (const auto& [name, normalised] : cases) EXPECT_EQ(normalize_waybill_name(name), normalised) << name;
 }
 
-TEST_F(History, KeyForFileReadsNameAndContentFromDisk) {
+TEST_F(History, KeyForFileTakesTheNameInTheArchiveAndTheFilesContent) {
     EXPECT_EQ(key_for_file(pdf("ABC.PDF", "abc"), 4), ABC_KEY_4);
-    EXPECT_EQ(key_for_file(pdf("abc.pdf", "abc"), 1), ABC_KEY_1);
-    EXPECT_THROW(key_for_file(dir_ / "pdfs" / "missing.pdf", 4), fs::filesystem_error);
-    EXPECT_THROW(key_for_file(dir_ / "pdfs", 4), fs::filesystem_error);
+    EXPECT_EQ(key_for_file(pdf("sub/folder/abc.pdf", "abc"), 1), ABC_KEY_1);
+    EXPECT_THROW(key_for_file({dir_ / "pdfs" / "missing.pdf", "abc.pdf"}, 4), fs::filesystem_error);
+    EXPECT_THROW(key_for_file({dir_ / "pdfs", "abc.pdf"}, 4), fs::filesystem_error);
 }
 
 TEST_F(History, ReadsTheAcceptedDateTimeForms) {
@@ -380,7 +383,7 @@ TEST_F(History, LoadAndRecordFailWhenTheProgramFolderCannotBeWritten) {
     testutil::write_file(dir_ / "file", "x");
     platform::set_app_dir_for_testing(dir_ / "file" / "sub");
     EXPECT_THROW(load_waybill_history(), fs::filesystem_error);
-    const fs::path file = pdf("a.pdf", "a");
+    const PdfMember file = pdf("a.pdf", "a");
     EXPECT_THROW(record_waybill_keys({file}, {key_for_file(file, 4)}, 4), fs::filesystem_error);
 }
 
@@ -392,7 +395,7 @@ TEST_F(History, RecordingStampsEveryFileWithOneTime) {
                   ";4\r\n"
                   "gone.pdf;01.03.2025 10:00:00;k-gone;1\r\n");
     now_ = at(2025, 3, 5, 14, 7, 9, 250000);
-    std::vector<fs::path> files = {pdf("b.pdf", "b"), pdf("ABC.pdf", "abc"), pdf("C.pdf", "c")};
+    std::vector<PdfMember> files = {pdf("b.pdf", "b"), pdf("x/ABC.pdf", "abc"), pdf("C.pdf", "c")};
     LocalDateTime stamp = record_waybill_keys(files, keys_for_files(files, 4), 4);
     EXPECT_EQ(stamp, now_);
     WaybillHistory history = load_waybill_history();
@@ -408,9 +411,10 @@ TEST_F(History, RecordingStampsEveryFileWithOneTime) {
 TEST_F(History, FailedRecordingKeepsTheEarlierHistory) {
     const std::string text = BOM + HEADER + "keep.pdf;04.03.2025 10:00:00;k-keep;1\r\n";
     write_history(text);
-    const fs::path file = pdf("a.pdf", "a");
-    EXPECT_THROW(record_waybill_keys({file, dir_ / "missing.pdf"}, {key_for_file(file, 4)}, 4),
-                 std::invalid_argument);
+    const PdfMember file = pdf("a.pdf", "a");
+    EXPECT_THROW(
+        record_waybill_keys({file, {dir_ / "missing.pdf", "missing.pdf"}}, {key_for_file(file, 4)}, 4),
+        std::invalid_argument);
     EXPECT_EQ(history_file(), text);
 }
 
@@ -455,7 +459,7 @@ TEST_F(History, TwoProcessesRecordingAtOnceLoseNothing) {
     const int rounds = 20, files_per_process = 40;
     std::vector<std::string> keys;
     for (int round = 0; round < rounds; ++round) {
-        std::vector<std::vector<fs::path>> batches(2);
+        std::vector<std::vector<PdfMember>> batches(2);
         for (int p = 0; p < 2; ++p) {
             for (int i = 0; i < files_per_process; ++i) {
                 std::string name =

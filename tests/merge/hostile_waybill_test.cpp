@@ -211,6 +211,8 @@ TEST_P(HostileWaybillTest, EndsMergedWholeOrRefusedNamingIt) {
     testutil::make_labelled_pdf(dir / "good.pdf", "g", 1);
     testutil::write_file(dir / "orders" / "hostile.pdf", h.make());
     const std::vector<fs::path> files = {dir / "good.pdf", dir / "orders" / "hostile.pdf"};
+    // As the archive names them.
+    const std::vector<std::string> names = {"good.pdf", "orders/hostile.pdf"};
     auto expect_refusal = [&](const JobFailure& e) {
         EXPECT_FALSE(h.pages) << e.what();
         EXPECT_EQ(e.kind(), FailureKind::waybill_damaged);
@@ -218,7 +220,7 @@ TEST_P(HostileWaybillTest, EndsMergedWholeOrRefusedNamingIt) {
         EXPECT_THAT(e.original(), testing::HasSubstr(h.refusal));
     };
     try {
-        EXPECT_EQ(check_waybills(files, dir.path()), (std::vector<int>{1, h.pages.value_or(-1)}));
+        EXPECT_EQ(check_waybills(files, names), (std::vector<int>{1, h.pages.value_or(-1)}));
     } catch (const JobFailure& e) {
         expect_refusal(e);
     }
@@ -226,7 +228,7 @@ TEST_P(HostileWaybillTest, EndsMergedWholeOrRefusedNamingIt) {
         SCOPED_TRACE(nup);
         const fs::path out = dir / ("out" + std::to_string(nup) + ".pdf");
         try {
-            const MergeOutcome outcome = merge_selected(files, out, nup, dir.path());
+            const MergeOutcome outcome = merge_selected(files, out, nup, names);
             ASSERT_TRUE(h.pages) << "merged";
             EXPECT_EQ(outcome.pages, 1 + *h.pages);
             const int sheets = nup == 1 ? outcome.pages : (outcome.pages + 3) / 4;

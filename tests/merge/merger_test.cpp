@@ -487,11 +487,12 @@ TEST(Merge, ADamagedSourceFailsNamingItWithTheLibraryMessageAndWritesNothing) {
             SCOPED_TRACE(nup);
             if (existing) testutil::write_file(dir / "out.pdf", "old content");
             try {
-                merge_selected({dir / "good.pdf", dir / "sub" / "bad.pdf"}, dir / "out.pdf", nup, dir.path());
+                merge_selected({dir / "good.pdf", dir / "sub" / "bad.pdf"}, dir / "out.pdf", nup,
+                               {"good.pdf", "archive/sub/bad.pdf"});
                 ADD_FAILURE() << "no failure";
             } catch (const JobFailure& e) {
                 EXPECT_EQ(e.kind(), FailureKind::waybill_damaged);
-                EXPECT_EQ(e.files(), std::vector<std::string>{"sub/bad.pdf"});
+                EXPECT_EQ(e.files(), std::vector<std::string>{"archive/sub/bad.pdf"});
                 EXPECT_EQ(e.original(), message);
             }
             if (existing) {
@@ -681,6 +682,7 @@ TEST_P(FlawTest, EveryLayoutAndTheCheckRefuseTheWaybillNamingIt) {
     fs::create_directory(dir / "orders");
     flaw.make(dir / "orders" / "bad.pdf");
     const std::vector<fs::path> files = {dir / "good.pdf", dir / "orders" / "bad.pdf"};
+    const std::vector<std::string> names = {"good.pdf", "orders/bad.pdf"};
     std::set<std::string> originals;
     auto expect_refusal = [&](const JobFailure& e) {
         EXPECT_EQ(e.kind(), flaw.kind);
@@ -689,7 +691,7 @@ TEST_P(FlawTest, EveryLayoutAndTheCheckRefuseTheWaybillNamingIt) {
         originals.insert(e.original());
     };
     try {
-        check_waybills(files, dir.path());
+        check_waybills(files, names);
         ADD_FAILURE() << "the check passed";
     } catch (const JobFailure& e) {
         expect_refusal(e);
@@ -697,7 +699,7 @@ TEST_P(FlawTest, EveryLayoutAndTheCheckRefuseTheWaybillNamingIt) {
     for (int nup : SUPPORTED_NUP) {
         SCOPED_TRACE(nup);
         try {
-            merge_selected(files, dir / "out.pdf", nup, dir.path());
+            merge_selected(files, dir / "out.pdf", nup, names);
             ADD_FAILURE() << "the merge passed";
         } catch (const JobFailure& e) {
             expect_refusal(e);

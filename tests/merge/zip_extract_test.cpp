@@ -91,21 +91,20 @@ TEST(ConfinedMemberParts, KeepsEveryPartInsideTheFolder) {
     }
 }
 
-// Everything below root: "path/" for folders, "path" -> content for files.
-std::map<std::string, std::string> tree(const fs::path& root) {
-    std::map<std::string, std::string> result;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        std::string rel = path_to_utf8(fs::relative(entry.path(), root).generic_u8string());
-        if (entry.is_directory()) {
-            result[rel + "/"] = "";
-        } else {
-            result[rel] = testutil::read_file(entry.path());
-        }
-    }
-    return result;
+// What an extraction gave: each PDF member's name with its file's content, in order, and the names of
+// the members not taken.
+struct Extracted {
+    std::vector<std::pair<std::string, std::string>> pdfs;
+    std::vector<std::string> not_taken;
+
+    bool operator==(const Extracted&) const = default;
+};
+
+void PrintTo(const Extracted& e, std::ostream* out) {
+    *out << ::testing::PrintToString(e.pdfs) << " not taken " << ::testing::PrintToString(e.not_taken);
 }
 
-using Tree = std::map<std::string, std::string>;
+using Pdfs = std::vector<std::pair<std::string, std::string>>;
 
 class ExtractZip : public ::testing::Test {
 protected:
@@ -115,53 +114,56 @@ protected:
 
     void SetUp() override { fs::create_directory(dest_); }
 
-    Tree extract(const UnpackLimits& limits = {}) {
-        extract_zip(zip_, dest_, limits);
-        return tree(dest_);
+    // Extracts into a fresh folder, which must then hold the files listed and nothing else.
+    Extracted extract(const UnpackLimits& limits = {}) {
+        fs::remove_all(dest_);
+        fs::create_directory(dest_);
+        const ArchiveContents contents = extract_zip(zip_, dest_, limits);
+        Extracted result{{}, contents.not_taken};
+        std::vector<std::string> files;
+        for (const PdfMember& pdf : contents.pdfs) {
+            result.pdfs.emplace_back(pdf.name, testutil::read_file(pdf.file));
+            EXPECT_EQ(pdf.file.parent_path(), dest_);
+            files.push_back(path_to_utf8(pdf.file.filename()));
+        }
+        EXPECT_EQ(testutil::file_names(dest_), files);
+        return result;
     }
 };
 
-TEST_F(ExtractZip, KeepsTheFolderStructureAndTheBytes) {
+TEST_F(ExtractZip, WritesEachPdfToAFileOfItsOwnAndNamesTheOtherFiles) {
     std::string big(300000, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) % 251);
     make_zip(zip_, {{"top.pdf", "top"},
                     {"empty/", ""},
                     {"sub/inner.pdf", "inner"},
+                    {"sub/deeper/big.PDF", big},
                     {"sub/deeper/big.bin", big},
                     {"zero.txt", ""}});
-    EXPECT_EQ(extract(), (Tree{{"top.pdf", "top"},
-                               {"empty/", ""},
-                               {"sub/", ""},
-                               {"sub/inner.pdf", "inner"},
-                               {"sub/deeper/", ""},
-                               {"sub/deeper/big.bin", big},
-                               {"zero.txt", ""}}));
+    EXPECT_EQ(extract(),
+              (Extracted{{{"top.pdf", "top"}, {"sub/inner.pdf", "inner"}, {"sub/deeper/big.PDF", big}},
+                         {"sub/deeper/big.bin", "zero.txt"}}));
+    EXPECT_THAT(testutil::file_names(dest_), ElementsAre("000001.pdf", "000002.pdf", "000003.pdf"));
 }
 
 TEST_F(ExtractZip, HostileNamesStayInsideTheFolder) {
-    make_zip(
-        zip_,
-        {{"../x.pdf", "1"}, {"C:/x/y.pdf", "2"}, {"/abs/path.pdf", "3"}, {"a\\b.pdf", "4"}, {"..", "6"}});
-    EXPECT_EQ(extract(), (Tree{
-                             {"x.pdf", "1"},
-                             {"x/", ""},
-                             {"x/y.pdf", "2"},
-                             {"abs/", ""},
-                             {"abs/path.pdf", "3"},
-                             {"a/", ""},
-                             {"a/b.pdf", "4"},
-                         }));
+    // Were ".." followed, the last member would be written into the test's own folder.
+    const std::string target = work_.path().generic_string() + "/escaped.pdf";
+    make_zip(zip_, {{"../x.pdf", "1"},
+                    {"C:/x/y.pdf", "2"},
+                    {"/abs/path.pdf", "3"},
+                    {"a\\b.pdf", "4"},
+                    {"..", "6"},
+                    {"../../../../../../../../../.." + target, "7"}});
+    std::string confined_target = target.substr(1);
+    EXPECT_EQ(extract(), (Extracted{{{"x.pdf", "1"},
+                                     {"x/y.pdf", "2"},
+                                     {"abs/path.pdf", "3"},
+                                     {"a/b.pdf", "4"},
+                                     {confined_target, "7"}},
+                                    {".."}}));
     // Nothing was written beside the extraction folder.
-    EXPECT_EQ(tree(work_.path()).size(), tree(dest_).size() + 2);  // + in.zip and out/
-}
-
-TEST_F(ExtractZip, DeepClimbsOutLandBelowTheFolder) {
-    // Were ".." followed, this member would be written into the test's own folder.
-    std::string target = work_.path().generic_string() + "/escaped.pdf";
-    make_zip(zip_, {{"../../../../../../../../../.." + target, "x"}});
-    extract_zip(zip_, dest_);
-    EXPECT_FALSE(fs::exists(work_ / "escaped.pdf"));
-    EXPECT_EQ(testutil::read_file(dest_ / fs::path(target).relative_path()), "x");
+    EXPECT_THAT(testutil::file_names(work_.path()), ElementsAre("in.zip", "out"));
 }
 
 std::string patterned(std::size_t size, int seed) {
@@ -172,24 +174,22 @@ std::string patterned(std::size_t size, int seed) {
 
 TEST_F(ExtractZip, MembersOfEverySizeArriveInArchiveOrder) {
     // Small members are inflated ahead of the writing while large ones are streamed, and what is
-    // held ahead is bounded; neither may change which member's bytes end up in a file.
+    // held ahead is bounded; neither may change which member's bytes end up in which file.
     const std::string huge = patterned(17 << 20, 1);
-    std::vector<ZipMember> members = {{"huge.bin", huge}, {"a.pdf", "first"}};
-    Tree expected = {{"huge.bin", "small now"}, {"b.pdf", huge}, {"a.pdf", "second"}};
-    for (int i = 0; i < 5; ++i) {
-        std::string name = "part" + std::to_string(i) + ".bin";
-        members.push_back({name, patterned(15 << 20, i + 2)});
-        expected[name] = members.back().data;
-    }
-    members.insert(members.end(), {{"huge.bin", "small now"}, {"b.pdf", huge}, {"a.pdf", "second"}});
+    std::vector<ZipMember> members = {{"huge.pdf", huge}, {"a.pdf", "first"}, {"skipped.bin", huge}};
+    for (int i = 0; i < 5; ++i)
+        members.push_back({"part" + std::to_string(i) + ".pdf", patterned(15 << 20, i + 2)});
+    members.insert(members.end(), {{"small.pdf", "small"}, {"b.pdf", huge}, {"c.pdf", "second"}});
     // More small members than are ever held ahead at once.
-    for (int i = 0; i < 300; ++i) {
-        std::string name = "many/" + std::to_string(i) + ".pdf";
-        members.push_back({name, "waybill " + std::to_string(i)});
-        expected[name] = members.back().data;
-    }
-    expected["many/"] = "";
+    for (int i = 0; i < 300; ++i)
+        members.push_back({"many/" + std::to_string(i) + ".pdf", "waybill " + std::to_string(i)});
     make_zip(zip_, members);
+    Extracted expected;
+    for (const ZipMember& member : members) {
+        if (member.name == "skipped.bin") continue;
+        expected.pdfs.emplace_back(member.name, member.data);
+    }
+    expected.not_taken = {"skipped.bin"};
     // The patterned bytes pack a thousandfold, far beyond any waybill; the limits are not the point here.
     EXPECT_TRUE(extract(UnpackLimits{1000, 1 << 30, 10000, 16 << 20}) == expected);
 }
@@ -197,41 +197,66 @@ TEST_F(ExtractZip, MembersOfEverySizeArriveInArchiveOrder) {
 struct RawCase {
     std::string title;
     std::vector<RawZipEntry> entries;
-    Tree expected;
+    Extracted expected;
 };
 
-TEST_F(ExtractZip, NamesAreDecodedByTheirFlagAndLaterMembersWin) {
+RawZipEntry with_unicode_path(RawZipEntry entry, std::string_view name) {
+    entry.extra = testutil::unicode_path_field(entry.name_bytes, name);
+    return entry;
+}
+
+TEST_F(ExtractZip, NamesAreDecodedAndNoMemberTakesAnothersPlace) {
+    const std::string cp866_name = "\x8D\xA0\xAA\xAB\xA0\xA4\xAD\xA0\xEF_\x88\xA2\xA0\xAD\xAE\xA2.pdf";
     const std::vector<RawCase> cases = {
-        {"code page 437 without the flag", {{"\x80\x81\x82.pdf", "a"}}, {{"Çüé.pdf", "a"}}},
-        {"UTF-8 bytes without the flag are still code page 437", {{"\xC3\xA9.pdf", "a"}}, {{"├⌐.pdf", "a"}}},
-        {"UTF-8 with the flag", {{"\xC3\xA9.pdf", "a", 0x0800}}, {{"é.pdf", "a"}}},
-        {"Cyrillic with the flag", {{"Накладная.pdf", "a", 0x0800}}, {{"Накладная.pdf", "a"}}},
-        {"same name twice", {{"a.pdf", "first"}, {"a.pdf", "second"}}, {{"a.pdf", "second"}}},
-        {"same final name", {{"./a.pdf", "first"}, {"/a.pdf", "second"}}, {{"a.pdf", "second"}}},
-        {"folder member after its files", {{"d/a.pdf", "a"}, {"d/", ""}}, {{"d/", ""}, {"d/a.pdf", "a"}}},
+        {"code page 866 without the flag", {{cp866_name, "a"}}, {{{"Накладная_Иванов.pdf", "a"}}, {}}},
+        {"high bytes without the flag that are no UTF-8",
+         {{"\x80\x81\x82.pdf", "a"}},
+         {{{"АБВ.pdf", "a"}}, {}}},
+        {"UTF-8 without the flag", {{"\xC3\xA9.pdf", "a"}}, {{{"é.pdf", "a"}}, {}}},
+        {"UTF-8 with the flag", {{"\xC3\xA9.pdf", "a", 0x0800}}, {{{"é.pdf", "a"}}, {}}},
+        {"Cyrillic with the flag", {{"Накладная.pdf", "a", 0x0800}}, {{{"Накладная.pdf", "a"}}, {}}},
+        {"a Unicode Path field",
+         {with_unicode_path({cp866_name, "a"}, "Накладная №1.pdf"), {"b.pdf", "b"}},
+         {{{"Накладная №1.pdf", "a"}, {"b.pdf", "b"}}, {}}},
+        {"same name twice",
+         {{"a.pdf", "first"}, {"a.pdf", "second"}},
+         {{{"a.pdf", "first"}, {"a.pdf", "second"}}, {}}},
+        {"same final name",
+         {{"./a.pdf", "first"}, {"/a.pdf", "second"}},
+         {{{"a.pdf", "first"}, {"a.pdf", "second"}}, {}}},
+        {"folder member after its files", {{"d/a.pdf", "a"}, {"d/", ""}}, {{{"d/a.pdf", "a"}}, {}}},
         {"a file where a later member needs a folder",
          {{"a.pdf", "file"}, {"a.pdf/b.pdf", "b"}, {"a.pdf/c.pdf", "c"}},
-         {{"a.pdf", "file"}, {"a (1).pdf/", ""}, {"a (1).pdf/b.pdf", "b"}, {"a (1).pdf/c.pdf", "c"}}},
-        {"a file where a later folder member goes",
-         {{"a", "file"}, {"a/", ""}},
-         {{"a", "file"}, {"a (1)/", ""}}},
+         {{{"a.pdf", "file"}, {"a.pdf/b.pdf", "b"}, {"a.pdf/c.pdf", "c"}}, {}}},
         {"a folder where a later file goes",
-         {{"q/w.pdf", "w"}, {"q", "file"}},
-         {{"q/", ""}, {"q/w.pdf", "w"}, {"q (1)", "file"}}},
-        {"a free name already taken",
-         {{"q (1)", "taken"}, {"q/w.pdf", "w"}, {"q", "file"}, {"q", "again"}},
-         {{"q (1)", "taken"}, {"q/", ""}, {"q/w.pdf", "w"}, {"q (2)", "file"}, {"q (3)", "again"}}},
-        {"a later member named like a free name given",
-         {{"q/w.pdf", "w"}, {"q", "file"}, {"q (1)", "later"}},
-         {{"q/", ""}, {"q/w.pdf", "w"}, {"q (1)", "file"}, {"q (1) (1)", "later"}}},
-        {"nothing left of the name", {{"../", ""}, {"./..", "x"}}, {}},
+         {{"q.pdf/w.pdf", "w"}, {"q.pdf", "file"}, {"q", "other"}},
+         {{{"q.pdf/w.pdf", "w"}, {"q.pdf", "file"}}, {"q"}}},
+        {"nothing left of the name", {{"../", ""}, {"./..", "x"}}, {{}, {"./.."}}},
     };
     for (const auto& c : cases) {
-        fs::remove_all(dest_);
-        fs::create_directory(dest_);
         make_raw_zip(zip_, c.entries);
         EXPECT_EQ(extract(), c.expected) << c.title;
     }
+}
+
+TEST_F(ExtractZip, ANameOfTooManyPartsIsADamagedArchiveFoundBeforeAnythingIsWritten) {
+    std::string deepest;
+    for (std::size_t i = 1; i < MAX_NAME_PARTS; ++i) deepest += "d/";
+    make_raw_zip(zip_, {{"a.pdf", "a"}, {deepest + "b.pdf", "b"}});
+    EXPECT_EQ(extract().pdfs.size(), 2u);
+
+    make_raw_zip(zip_, {{"a.pdf", "a"}, {deepest + "d/b.pdf", "b"}});
+    fs::remove_all(dest_);
+    fs::create_directory(dest_);
+    try {
+        extract_zip(zip_, dest_);
+        ADD_FAILURE() << "no failure";
+    } catch (const JobFailure& e) {
+        EXPECT_EQ(e.kind(), FailureKind::archive_damaged);
+        EXPECT_THAT(e.files(), ElementsAre(path_to_utf8(zip_)));
+        EXPECT_THAT(e.original(), HasSubstr("257 parts"));
+    }
+    EXPECT_THAT(testutil::file_names(dest_), ElementsAre());
 }
 
 std::string reader_text(int code) {
@@ -356,31 +381,35 @@ TEST_F(ExtractZip, LimitsHoldOnDeclaredAndOnInflatedBytes) {
     };
     const UnpackLimits small{3, 3000, 10, 500};
     const std::vector<LimitCase> cases = {
-        {"three members, 3000 bytes", {{"a", kilobyte}, {"b", kilobyte}, {"c", kilobyte}}, small, {}},
+        {"three members, 3000 bytes",
+         {{"a.pdf", kilobyte}, {"b.pdf", kilobyte}, {"c.pdf", kilobyte}},
+         small,
+         {}},
         {"a fourth member",
-         {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d/", ""}},
+         {{"a.pdf", "1"}, {"b.pdf", "2"}, {"c.pdf", "3"}, {"d/", ""}},
          small,
          FailureKind::archive_too_large},
         {"3001 bytes",
-         {{"a", kilobyte}, {"b", kilobyte}, {"c", kilobyte + "!"}},
+         {{"a.pdf", kilobyte}, {"b.pdf", kilobyte}, {"c.pdf", kilobyte + "!"}},
          small,
          FailureKind::archive_too_large},
         {"a member at exactly 10 x compressed + allowance",
-         {deflated("a")},
+         {deflated("a.pdf")},
          {3, MIB, 10, 1000 - 10 * packed_size},
          {}},
         {"a member one byte beyond",
-         {deflated("a")},
+         {deflated("a.pdf")},
          {3, MIB, 10, 999 - 10 * packed_size},
          FailureKind::archive_too_large},
         {"members each within the ratio, together beyond the archive's",
-         {deflated("a"), deflated("b"), deflated("c")},
+         {deflated("a.pdf"), deflated("b.pdf"), deflated("c.pdf")},
          {3, MIB, 1, 999},
          FailureKind::archive_too_large},
         {"a member that inflates beyond what it declares",
-         {declaring(deflated("a"), 999)},
+         {declaring(deflated("a.pdf"), 999)},
          {},
          FailureKind::archive_damaged},
+        {"a member that is no waybill is never inflated", {declaring(deflated("a.txt"), 999)}, {}, {}},
         {"members that share their data",
          {{"a.pdf", "waybill"}, shared_data("b.pdf", 0)},
          {},

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <set>
@@ -62,6 +63,39 @@ TEST(StaleScratchFolders, OnlyOldFoldersOfEarlierRunsGoAndLinksAreNotFollowed) {
 
     EXPECT_EQ(names_in(base.path()), kept);
     EXPECT_EQ(testutil::read_file(elsewhere / "keep.pdf"), "a file outside");
+}
+
+// Runs `work` on a thread whose stack holds 64 KiB.
+void on_a_small_stack(void (*work)(const fs::path&), const fs::path& argument) {
+    struct Call {
+        void (*work)(const fs::path&);
+        const fs::path* argument;
+    } call{work, &argument};
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 64 << 10), 0);
+    pthread_t thread;
+    const auto run = [](void* data) -> void* {
+        const auto* c = static_cast<Call*>(data);
+        c->work(*c->argument);
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, &call), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+// A killed run's folder a thousand levels deep goes on a stack far smaller than a walk that took a
+// frame per level would need.
+TEST(StaleScratchFolders, AFolderOfAnyDepthGoesWithoutAFramePerLevel) {
+    TempDir base;
+    fs::path deepest = base / "brenvik_77";
+    fs::create_directory(deepest);
+    for (int level = 0; level < 1000; ++level) fs::create_directory(deepest /= "d");
+    testutil::write_file(deepest / "a.pdf", "waybill");
+    make_old(base / "brenvik_77");
+    on_a_small_stack(remove_stale_scratch_folders, base.path());
+    EXPECT_FALSE(fs::exists(base / "brenvik_77"));
 }
 
 TEST(StaleScratchFolders, AFolderOfTheJobIsFreshAndGoesWithIt) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "merge/pdf_context.h"
+#include "support/temp_dir.h"
 
 namespace brenvik::testutil {
 
@@ -219,9 +220,29 @@ void make_labelled_pdf(const std::filesystem::path& path, const std::string& pre
     make_pdf(path, pages);
 }
 
+std::string labelled_pdf(const std::filesystem::path& scratch, const std::string& prefix) {
+    const std::filesystem::path file = scratch / "labelled.pdf";
+    make_labelled_pdf(file, prefix, 1);
+    return read_file(file);
+}
+
 int count_pdf_pages(const std::filesystem::path& path) {
     Opened pdf(path);
     return count_pages(pdf.ctx(), pdf.doc.get());
+}
+
+std::vector<std::string> page_labels(const std::filesystem::path& pdf,
+                                     const std::vector<std::string>& candidates) {
+    std::vector<std::string> labels;
+    for (int i = 0; i < count_pdf_pages(pdf); ++i) {
+        const std::string text = page_text(pdf, i);
+        std::string found = "?";
+        for (const auto& c : candidates) {
+            if (text.find(c + "-1") != std::string::npos) found = c;
+        }
+        labels.push_back(found);
+    }
+    return labels;
 }
 
 PageFacts page_facts(const std::filesystem::path& path, int index) {

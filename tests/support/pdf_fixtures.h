@@ -70,7 +70,16 @@ PdfEdit delete_content_object(int index);
 // Convenience: `count` A4 portrait pages labelled "<prefix-1>", "<prefix-2>", ...
 void make_labelled_pdf(const std::filesystem::path& path, const std::string& prefix, int count);
 
+// The bytes of a one-page PDF labelled like make_labelled_pdf's first page, written through a file in
+// `scratch` (a folder).
+std::string labelled_pdf(const std::filesystem::path& scratch, const std::string& prefix);
+
 int count_pdf_pages(const std::filesystem::path& path);
+
+// The label of each page of a PDF: the candidate prefix whose first label the page's text holds,
+// "?" for none.
+std::vector<std::string> page_labels(const std::filesystem::path& pdf,
+                                     const std::vector<std::string>& candidates);
 
 struct PageFacts {
     Box media_box;

@@ -40,7 +40,7 @@ void put_common(std::string& out, const RawZipEntry& e) {
     put32(out, size);
     put32(out, e.unpacked_size.value_or(size));
     put16(out, static_cast<std::uint32_t>(e.name_bytes.size()));
-    put16(out, 0);
+    put16(out, static_cast<std::uint32_t>(e.extra.size()));
 }
 
 void check(bool ok, zip_t* za, const char* what) {
@@ -88,6 +88,7 @@ void make_raw_zip(const fs::path& path, const std::vector<RawZipEntry>& entries)
             put32(body, 0x04034b50);
             put_common(body, e);
             body += e.name_bytes;
+            body += e.extra;
             body += e.data;
         }
         offsets.push_back(offset);
@@ -101,6 +102,7 @@ void make_raw_zip(const fs::path& path, const std::vector<RawZipEntry>& entries)
         put32(central, 0);  // external attributes
         put32(central, offset);
         central += e.name_bytes;
+        central += e.extra;
     }
     std::string end;
     put32(end, 0x06054b50);
@@ -114,6 +116,16 @@ void make_raw_zip(const fs::path& path, const std::vector<RawZipEntry>& entries)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << body << central << end;
     if (!out) throw std::runtime_error("cannot write test archive " + path.string());
+}
+
+std::string unicode_path_field(std::string_view raw_name, std::string_view utf8_name) {
+    std::string field;
+    put16(field, 0x7075);
+    put16(field, static_cast<std::uint32_t>(5 + utf8_name.size()));
+    field.push_back(1);  // version
+    put32(field, crc_of(raw_name));
+    field += utf8_name;
+    return field;
 }
 
 std::string deflate_raw(std::string_view data) {

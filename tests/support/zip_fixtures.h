@@ -38,12 +38,16 @@ struct RawZipEntry {
     std::uint16_t method = 0;          // 0 = stored, 8 = deflated (data is then raw deflate data)
     std::optional<std::uint32_t> crc;  // the data's CRC-32 when not given
     std::optional<std::uint32_t> unpacked_size;  // declared unpacked size; the data's size when not given
+    std::string extra;                           // extra fields, in both headers
     // When set, this entry has no data of its own: its directory entry points at the local header
     // of that earlier entry, as in a ZIP bomb whose members overlap.
     std::optional<std::size_t> data_of;
 };
 
 void make_raw_zip(const std::filesystem::path& path, const std::vector<RawZipEntry>& entries);
+
+// An Info-ZIP Unicode Path extra field giving `utf8_name` for the stored name `raw_name`.
+std::string unicode_path_field(std::string_view raw_name, std::string_view utf8_name);
 
 // Raw deflate data of the bytes.
 std::string deflate_raw(std::string_view data);

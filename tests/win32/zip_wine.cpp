@@ -1,32 +1,23 @@
-// Extraction on Windows itself: member names that Windows takes for devices or cannot store are
-// written as files under safe names, and no later member removes an earlier waybill.
+// Archives on Windows itself: member names that Windows takes for devices or cannot store keep their
+// waybill under a safe name, and names that Windows would make one file (case, trailing dots and
+// blanks, replaced characters, short names) never cost a waybill.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "merge/zip_extract.h"
+#include "platform/app_path.h"
 #include "platform/utf8_path.h"
+#include "support/name_meetings.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixtures.h"
 
 namespace fs = std::filesystem;
 using namespace brenvik;
+using ::testing::ElementsAre;
 
 namespace {
 
-// Every file below root, by its path relative to root with "/" between parts, with its content.
-std::map<std::string, std::string> files_below(const fs::path& root) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file()) continue;
-        files[path_to_utf8(fs::relative(entry.path(), root).generic_u8string())] =
-            testutil::read_file(entry.path());
-    }
-    return files;
-}
-
-TEST(WindowsExtraction, DeviceNamesAndControlCharactersBecomeFilesThatKeepTheirWaybill) {
+TEST(WindowsExtraction, DeviceNamesAndControlCharactersKeepTheirWaybillUnderASafeName) {
     testutil::TempDir work;
     const fs::path zip = work / "archive.zip";
     const fs::path out = work / "out";
@@ -45,22 +36,27 @@ TEST(WindowsExtraction, DeviceNamesAndControlCharactersBecomeFilesThatKeepTheirW
                                  {"tab\t.pdf", "12"},
                                  {"q/w.pdf", "13"},
                                  {"q", "14"}});
-    extract_zip(zip, out);
-    const std::map<std::string, std::string> expected = {{"NUL_.pdf", "1"},
-                                                         {"AUX_.PDF", "2"},
-                                                         {"COM1_.pdf", "3"},
-                                                         {"CON_.pdf", "4"},
-                                                         {"CONIN$_.pdf", "5"},
-                                                         {"conout$_.pdf", "6"},
-                                                         {"LPT9_.pdf", "7"},
-                                                         {"PRN_/x.pdf", "8"},
-                                                         {"nul_ .pdf", "9"},
-                                                         {"line_feed.pdf", "10"},
-                                                         {"carriage_return.pdf", "11"},
-                                                         {"tab_.pdf", "12"},
-                                                         {"q/w.pdf", "13"},
-                                                         {"q (1)", "14"}};
-    EXPECT_EQ(files_below(out), expected);
+    const ArchiveContents contents = extract_zip(zip, out);
+    std::vector<std::string> names;
+    std::vector<std::string> data;
+    for (const PdfMember& pdf : contents.pdfs) {
+        names.push_back(pdf.name);
+        data.push_back(testutil::read_file(pdf.file));
+    }
+    EXPECT_THAT(names, ElementsAre("NUL_.pdf", "AUX_.PDF", "COM1_.pdf", "CON_.pdf", "CONIN$_.pdf",
+                                   "conout$_.pdf", "LPT9_.pdf", "PRN_/x.pdf", "nul_ .pdf", "line_feed.pdf",
+                                   "carriage_return.pdf", "tab_.pdf", "q/w.pdf"));
+    EXPECT_THAT(data, ElementsAre("1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"));
+    EXPECT_THAT(contents.not_taken, ElementsAre("q"));
+}
+
+TEST(WindowsExtraction, EveryDistinctWaybillOfNamesThatMeetReachesTheSheets) {
+    ASSERT_EQ(native_name_rules(), NameRules::windows);
+    testutil::TempDir work;
+    platform::set_app_dir_for_testing(work / "app");
+    fs::create_directory(work / "app");
+    testutil::check_name_meetings(work / "meetings", native_name_rules());
+    platform::set_app_dir_for_testing({});
 }
 
 }  // namespace
