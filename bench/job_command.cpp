@@ -72,12 +72,21 @@ void print_phases(const fs::path& zip, int nup) {
     fs::remove_all(scratch);
 }
 
+// Processor time of the calling thread alone.
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // The job, with a record read every 40 ms on another thread when `watched`, as the progress window reads
-// it. The reader stops at once when the job ends, so its wait adds nothing to the time.
+// it; the reads and the reader's own processor time are printed. The reader stops at once when the job
+// ends, so its wait adds nothing to the time.
 MergeResult run_job(const fs::path& zip, int layout, bool watched) {
     if (!watched) return process_zip(zip, layout);
     JobProgress progress;
     int reads = 0;
+    double reader_cpu = 0;
     std::jthread reader([&](std::stop_token stop) {
         std::mutex mutex;
         std::condition_variable_any tick;
@@ -87,10 +96,12 @@ MergeResult run_job(const fs::path& zip, int layout, bool watched) {
             if (progress.done() <= progress.total() || progress.stage() == JobStage::unpacking) ++reads;
             tick.wait_for(lock, stop, std::chrono::milliseconds(40), [] { return false; });
         }
+        reader_cpu = thread_cpu_seconds();
     });
     MergeResult result = process_zip(zip, layout, &progress);
     reader = {};
-    std::printf("progress=%d/%d reads=%d\n", progress.done(), progress.total(), reads);
+    std::printf("progress=%d/%d reads=%d reader_cpu=%.6f\n", progress.done(), progress.total(), reads,
+                reader_cpu);
     return result;
 }
 
