@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace brenvik {
 
@@ -235,16 +236,27 @@ public:
         for (int i = 0; i < contents.parts; ++i) {
             int object = 0;
             pdf_obj* part = content_part(ctx_, contents, i, object);
-            if (object == 0) continue;
-            spent_ += size_of(part, object);
-            if (spent_ > MAX_WAYBILL_CONTENT)
-                throw PdfError("page " + std::to_string(number) +
-                               ": the content of the pages comes to more than " +
-                               std::to_string(MAX_WAYBILL_CONTENT >> 20) + " MiB");
+            if (object != 0) add(size_of(part, object), number);
         }
+        pdf_obj* annots = nullptr;
+        int count = 0;
+        guarded(ctx_, [&] {
+            annots = pdf_resolve_indirect_chain(ctx_, pdf_dict_get(ctx_, page, PDF_NAME(Annots)));
+            count = pdf_array_len(ctx_, annots);
+        });
+        if (count > 0 && annotations_.insert(annots).second)
+            add(static_cast<size_t>(count) * ANNOTATION_CONTENT, number);
     }
 
 private:
+    void add(size_t bytes, int number) {
+        spent_ += bytes;
+        if (spent_ <= MAX_WAYBILL_CONTENT) return;
+        throw PdfError("page " + std::to_string(number) +
+                       ": the content and annotations of the pages come to more than " +
+                       std::to_string(MAX_WAYBILL_CONTENT >> 20) + " MiB");
+    }
+
     size_t size_of(pdf_obj* stream, int object) {
         const auto known = sizes_.find(object);
         if (known != sizes_.end()) return known->second;
@@ -256,7 +268,8 @@ private:
 
     fz_context* ctx_;
     size_t spent_ = 0;
-    std::unordered_map<int, size_t> sizes_;  // by object number, of the streams read to their end
+    std::unordered_map<int, size_t> sizes_;     // by object number, of the streams read to their end
+    std::unordered_set<pdf_obj*> annotations_;  // the /Annots arrays counted
 };
 
 void ready_page(fz_context* ctx, pdf_document* doc, pdf_obj* page, int number) {

@@ -17,6 +17,12 @@ namespace brenvik {
 // a few hundred megabytes.
 inline constexpr size_t MAX_WAYBILL_CONTENT = size_t{64} << 20;
 
+// What one entry of a page's /Annots counts as: a merge spends on an annotation (its drawing in a
+// cell, its place among the sheet's resources, its copy and its save) about what it spends on a few
+// kilobytes of content, so a waybill may list at most 16,384 annotations, where a real one lists a
+// few per page. /Annots arrays that pages share count once, as they are drawn once.
+inline constexpr size_t ANNOTATION_CONTENT = 4096;
+
 // Readies every page object that `pages` lists, once each, in memory:
 // - what a page inherits from its ancestors (resources, boxes, rotation) is put on the page and its
 //   link to its parent cut; a dictionary or array that several pages inherit becomes an object of
@@ -25,7 +31,8 @@ inline constexpr size_t MAX_WAYBILL_CONTENT = size_t{64} << 20;
 //   that each further listing costs a reference;
 // - its boxes and /Contents are settled (see load_source);
 // - its content streams are counted, each as often as its page's /Contents lists it, at its stored
-//   or decoded size, whichever is larger: past MAX_WAYBILL_CONTENT for the waybill it is refused.
+//   or decoded size, whichever is larger, and its annotations at ANNOTATION_CONTENT each: past
+//   MAX_WAYBILL_CONTENT for the waybill it is refused.
 // Returns for each listing the index of the first listing of the same page object. Throws PdfError
 // naming the page where a page cannot be readied.
 std::vector<size_t> ready_pages(fz_context* ctx, pdf_document* doc, const PageList& pages);

@@ -161,6 +161,17 @@ std::string shared_annotations(size_t pages, size_t notes) {
     return raw_pdf(objects);
 }
 
+// `pages` pages, each with an /Annots array of its own that lists one printed square `times` times.
+std::string listed_annotations(size_t pages, size_t times) {
+    const std::string annots = "/Annots [" + repeated(ref(5), times) + "] ";
+    std::vector<std::string> objects = {
+        CATALOG, pages_node(refs(6, pages), pages), stream_object(LABEL),
+        stream_object("0 g 0 0 10 10 re f", "/Type /XObject /Subtype /Form /BBox [0 0 10 10]"),
+        "<< /Type /Annot /Subtype /Square /F 4 /Rect [10 200 20 210] /AP << /N " + ref(4) + " >> >>"};
+    objects.resize(objects.size() + pages, page(ref(2), ref(3), annots));
+    return raw_pdf(objects);
+}
+
 // A /Contents array that lists one small stream `times` times besides the label.
 std::string many_parts(size_t times) {
     return raw_pdf({CATALOG, pages_node(ref(3), 1),
@@ -179,7 +190,7 @@ std::ostream& operator<<(std::ostream& out, const Hostile& h) {
     return out << h.title;
 }
 
-const std::string TOO_MUCH = "the content of the pages comes to more than 64 MiB";
+const std::string TOO_MUCH = "the content and annotations of the pages come to more than 64 MiB";
 
 const Hostile HOSTILE[] = {
     {"empty inner nodes shared along 2^40 paths", shared_empty_nodes, 1, ""},
@@ -199,6 +210,10 @@ const Hostile HOSTILE[] = {
      {},
      "too much recursion in tree (parents)"},
     {"2,000 pages inheriting resources of 2,000 fonts", [] { return inherited_fonts(2000, 2000); }, 2000, ""},
+    {"20 pages each listing one printed note 1,000 times",
+     [] { return listed_annotations(20, 1000); },
+     {},
+     TOO_MUCH},
     {"1,000 pages sharing 1,000 printed notes", [] { return shared_annotations(1000, 1000); }, 1000, ""},
     {"a content array listing one stream 10,000 times", [] { return many_parts(10000); }, 1, ""},
 };

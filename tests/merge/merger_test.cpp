@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "merge/job_failure.h"
 #include "merge/job_progress.h"
 #include "merge/pdf_context.h"
+#include "merge/source_pdf.h"
 #include "support/pdf_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -741,6 +743,28 @@ TEST(CheckWaybills, NamesEveryBadWaybillAndCountsThePagesOfGoodOnes) {
             // Each waybill keeps its own reason for the error log.
             for (const auto& name : c.bad) EXPECT_THAT(e.original(), testing::HasSubstr(name + ": "));
             EXPECT_THAT(e.original(), testing::HasSubstr(c.bad.size() == 3 ? "no page" : "password"));
+        }
+    }
+}
+
+// A failure while a waybill is read or copied names it; memory that runs out keeps its own kind.
+TEST(NamingWaybill, AFailureOfTheLibraryOrOfMemoryNamesTheWaybill) {
+    struct Case {
+        std::function<void()> step;
+        FailureKind kind;
+    };
+    const Case cases[] = {
+        {[] { throw PdfError("broken xref"); }, FailureKind::waybill_damaged},
+        {[] { throw PdfError("malloc failed", true); }, FailureKind::out_of_memory},
+        {[] { throw std::bad_alloc(); }, FailureKind::out_of_memory},
+    };
+    for (const Case& c : cases) {
+        try {
+            naming_waybill("orders/a.pdf", c.step);
+            ADD_FAILURE() << "no failure";
+        } catch (const JobFailure& e) {
+            EXPECT_EQ(e.kind(), c.kind);
+            EXPECT_EQ(e.files(), std::vector<std::string>{"orders/a.pdf"});
         }
     }
 }

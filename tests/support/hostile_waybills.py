@@ -11,6 +11,8 @@ Usage: hostile_waybills.py FOLDER
   shared_content.zip       20,000 page objects sharing one content stream stored as 500 KB, of which
                            only the first bytes decode
   shared_annotations.zip   2,000 page objects sharing one /Annots array of 2,000 printed notes
+  listed_annotations.zip   400 pages, each with an /Annots array of its own listing one printed note
+                           5,000 times
   inherited_fonts.zip      20,000 pages inheriting a /Resources dictionary of 5,000 fonts written
                            into the root of the page tree
 """
@@ -110,6 +112,16 @@ def shared_annotations(pages=2000, notes=2000):
     return pdf_of(objects)
 
 
+def listed_annotations(pages=400, times=5000):
+    # 1 catalog, 2 root, 3 content, 4 the appearance, 5 the note, then the pages.
+    kids = b" ".join(b"%d 0 R" % (6 + i) for i in range(pages))
+    appearance = stream(b"0 0 1 rg 0 0 10 10 re f", b" /Type /XObject /Subtype /Form /BBox [0 0 10 10]")
+    note = b"<< /Type /Annot /Subtype /Square /F 4 /Rect [10 200 20 210] /AP << /N 4 0 R >> >>"
+    objects = [CATALOG, b"<< /Type /Pages /Kids [%s] /Count %d >>" % (kids, pages), stream(LABEL), appearance, note]
+    objects += [page(2, b"3 0 R", b" /Annots [" + b"5 0 R " * times + b"]")] * pages
+    return pdf_of(objects)
+
+
 def inherited_fonts(pages=20000, fonts=5000):
     kids = b" ".join(b"%d 0 R" % (4 + i) for i in range(pages))
     resources = b"<< /Font << %s >> >>" % b" ".join(
@@ -122,7 +134,7 @@ def inherited_fonts(pages=20000, fonts=5000):
 
 HOSTILE = {"shared_empty_nodes": shared_empty_nodes, "repeated_bomb": repeated_bomb, "listed_16384": listed,
            "shared_content": shared_content, "shared_annotations": shared_annotations,
-           "inherited_fonts": inherited_fonts}
+           "listed_annotations": listed_annotations, "inherited_fonts": inherited_fonts}
 
 
 def write_archive(path, hostile):
