@@ -84,14 +84,14 @@ inline bool window_manager_running() {
 
 // Xvfb on a free display number; DISPLAY points at it for this process and its children. When
 // BRENVIK_TEST_WINDOW_MANAGER names a window manager (openbox), it runs on the display too, as on a
-// seller's desktop.
+// seller's desktop. The screen is `size` pixels (WIDTHxHEIGHT) large.
 class PrivateDisplay {
 public:
-    PrivateDisplay() {
+    explicit PrivateDisplay(const std::string& size = "800x600") {
         int fds[2];
         if (pipe(fds) != 0) throw std::runtime_error("no pipe");
         pid_ = spawn_process(
-            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size + "x24", "-nolisten", "tcp"});
         close(fds[1]);
         std::string number;
         char c = 0;

@@ -1,0 +1,137 @@
+// Every window of the program, read back from the screen as text: at 100 % and at 150 % display
+// scaling (GTK's font scale, as a desktop set to 150 % gives it), in both languages, each text the window
+// has to show must be there whole. What the toolkit reports about sizes is not asked: only the pixels on
+// the screen count, read by OCR (tests/support/ocr_check.py).
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program/desktop_session.h"
+#include "support/temp_dir.h"
+#include "ui/window_gallery.h"
+
+namespace brenvik {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Row {
+    std::string window;
+    std::string lang;
+    int percent;
+};
+
+// For the test's name in failure messages.
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.window << " " << row.lang << " " << row.percent << " %";
+}
+
+std::vector<Row> table() {
+    std::vector<Row> rows;
+    for (const std::string_view window : testutil::GALLERY_WINDOWS) {
+        for (const std::string_view lang : LANGUAGES) {
+            for (const int percent : {100, 150})
+                rows.push_back({std::string(window), std::string(lang), percent});
+        }
+    }
+    return rows;
+}
+
+// The gallery, stopped when the test ends however it ends.
+class Gallery {
+public:
+    Gallery(const Row& row) {
+        setenv("GDK_DPI_SCALE", row.percent == 150 ? "1.5" : "1", 1);
+        pid_ = testutil::spawn_process({BRENVIK_WINDOW_GALLERY, row.window, row.lang});
+    }
+    ~Gallery() { testutil::stop_process(pid_); }
+    Gallery(const Gallery&) = delete;
+    Gallery& operator=(const Gallery&) = delete;
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = 0;
+};
+
+std::string file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A screenshot of the window once it has been drawn: two looks a moment apart show the same pixels.
+// Plain pixel files are compared, which carry no time stamp; the last one is kept as `png`.
+bool screenshot_when_still(unsigned long window, const fs::path& png) {
+    const fs::path raw = png.parent_path() / "look.ppm";
+    const std::string grab = "import -window " + std::to_string(window) + " ppm:'" + raw.string() + "'";
+    std::string previous;
+    for (int look = 0; look < 40; ++look) {
+        std::this_thread::sleep_for(250ms);
+        testutil::shell_output(grab);
+        const std::string now = file_bytes(raw);
+        if (!now.empty() && now == previous) {
+            testutil::shell_output("convert '" + raw.string() + "' '" + png.string() + "'");
+            fs::remove(raw);
+            return fs::exists(png);
+        }
+        previous = now;
+    }
+    return false;
+}
+
+// The OCR check's status and what it printed.
+std::pair<int, std::string> check_texts(const std::string& lang, const fs::path& png,
+                                        const std::vector<std::string>& texts) {
+    const fs::path expected = png.parent_path() / "expected.txt";
+    {
+        std::ofstream out(expected, std::ios::binary);
+        for (const std::string& text : texts) out << text << '\0';
+    }
+    const fs::path status_file = png.parent_path() / "status";
+    const std::string output = testutil::shell_output(
+        "python3 '" BRENVIK_SOURCE_DIR "/tests/support/ocr_check.py' " + lang + " '" + png.string() + "' '" +
+        expected.string() + "' 2>&1; echo $? > '" + status_file.string() + "'");
+    return {std::atoi(file_bytes(status_file).c_str()), output};
+}
+
+class WindowText : public ::testing::TestWithParam<Row> {};
+
+TEST_P(WindowText, ShowsEveryTextWhole) {
+    const Row& row = GetParam();
+    // Room for the largest window at 150 %, as on a full HD screen set to that scale.
+    testutil::PrivateDisplay display("1920x1080");
+    Gallery gallery(row);
+    const std::optional<testutil::WindowInfo> window =
+        testutil::wait_for_window(gallery.pid(), testutil::gallery_title(row.window, row.lang));
+    ASSERT_TRUE(window) << "the gallery showed no window " << row.window;
+
+    // Kept when the check fails, for a look at what was read.
+    char name[] = "/tmp/brenvik-ocr-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const fs::path folder = name;
+    const fs::path png = folder / (row.window + "_" + row.lang + "_" + std::to_string(row.percent) + ".png");
+    ASSERT_TRUE(screenshot_when_still(window->id, png))
+        << "the window was never still long enough: " << folder;
+
+    const auto [status, output] = check_texts(row.lang, png, testutil::gallery_texts(row.window, row.lang));
+    EXPECT_EQ(status, 0) << output << "\nThe screenshot and the expected texts are kept in " << folder;
+    if (status == 0) fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gallery, WindowText, ::testing::ValuesIn(table()),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             return info.param.window + "_" + info.param.lang + "_" +
+                                    std::to_string(info.param.percent);
+                         });
+
+}  // namespace
+}  // namespace brenvik
