@@ -79,10 +79,11 @@ def allowed(word):
 
 
 def find(word, read, used):
-    """Whether `word` is among the words read that are not used yet, marking the one it takes as used.
+    """Whether `word` is among the words read, in letters no other expected word has taken yet; marks
+    the letters it takes. `used` maps the index of a word read to the (start, end) spans taken of it.
     A long word may be read with a letter or two wrong, or in two pieces when the reading split it (a
-    word broken across lines). A short word, which the reading often runs into its neighbours, may also
-    stand inside a word read, letter for letter."""
+    word broken across lines). A word may also stand letter for letter inside a word read, which the
+    reading ran into its neighbours (a short word beside another, the folders of a path)."""
     candidates = []
     for i, found in enumerate(read):
         if i in used:
@@ -92,26 +93,45 @@ def find(word, read, used):
             candidates.append((edits(word, found + read[i + 1]), (i, i + 1)))
     matching = [c for c in candidates if c[0] <= allowed(word)]
     if matching:
-        used.update(min(matching)[1])
+        for i in min(matching)[1]:
+            used[i] = [(0, len(read[i]))]
         return True
-    return len(word) <= 3 and any(word in found for found in read)
+    for i, found in enumerate(read):
+        start = found.find(word)
+        while start >= 0:
+            end = start + len(word)
+            if all(end <= taken_start or start >= taken_end for taken_start, taken_end in used.get(i, [])):
+                used.setdefault(i, []).append((start, end))
+                return True
+            start = found.find(word, start + 1)
+    return False
 
 
-def missing_words(expected_texts, read_text):
-    """(index, text, word as written) for every expected word not found in what was read; each word
-    read counts once. Exact matches take their words first, so that a near match cannot take a word
-    another one needs."""
-    read = words(read_text)
-    used = set()
+def unmatched(expected, read):
+    """The (index, text, word as written) of `expected` not found in the words `read`; each letter read
+    counts for one expected word. Exact matches take their words first, so that a near match cannot take
+    a word another one needs."""
+    used = {}
     pending = []
-    expected = [(text, word, written) for text in expected_texts for word, written in words_as_written(text)]
-    for index, (text, word, written) in enumerate(expected):
+    for index, text, word, written in expected:
         exact = [i for i, found in enumerate(read) if found == word and i not in used]
         if exact:
-            used.add(exact[0])
+            used[exact[0]] = [(0, len(word))]
         else:
             pending.append((index, text, word, written))
     return [(index, text, written) for index, text, word, written in pending if not find(word, read, used)]
+
+
+def missing_words(expected_texts, read_text):
+    """(index, text, word as written) for every expected word not found in what was read. A word that
+    stands in several texts is missing from the text that lost the most: the texts read best alone take
+    their words first."""
+    read = words(read_text)
+    expected = {k: [((k, n), text, word, written) for n, (word, written) in enumerate(words_as_written(text))]
+                for k, text in enumerate(expected_texts)}
+    lost_alone = {k: len(unmatched(own, read)) / max(len(own), 1) for k, own in expected.items()}
+    order = sorted(expected, key=lambda k: lost_alone[k])
+    return unmatched([word for k in order for word in expected[k]], read)
 
 
 def read_image(image, model):
@@ -121,8 +141,9 @@ def read_image(image, model):
         subprocess.run(["convert", image, "-resize", ENLARGE, "-colorspace", "gray", enlarged], check=True)
     # One thread: tests run side by side on few cores.
     environment = dict(os.environ, OMP_THREAD_LIMIT="1")
-    out = subprocess.run(["tesseract", enlarged, "-", "-l", model], check=True, capture_output=True,
-                         env=environment)
+    # Sparse text: a window's texts stand apart, in labels and buttons, rather than in columns of a page.
+    out = subprocess.run(["tesseract", enlarged, "-", "-l", model, "--psm", "11"], check=True,
+                         capture_output=True, env=environment)
     return out.stdout.decode("utf-8")
 
 
@@ -141,10 +162,13 @@ def main(lang, image, expected_file):
         missing = not_read if missing is None else missing & not_read
     if not missing:
         return 0
-    print(f"Words not read back from {os.path.abspath(image)}:")
-    for _, text, word in sorted(missing):
-        one_line = " ".join(text.split())
-        print(f"  {word!r} of: {one_line}")
+    print(f"Words not read back from {os.path.abspath(image)}, after the text each belongs to:")
+    by_text = {}
+    for (k, _), text, word in sorted(missing):
+        by_text.setdefault(k, (text, []))[1].append(word)
+    for text, lost in by_text.values():
+        print(f"  {' '.join(text.split())}")
+        print(f"    not read: {' '.join(lost)}")
     for model, read_text in zip(READINGS[lang], readings):
         print(f"What was read ({model}):")
         print(read_text.rstrip())

@@ -179,16 +179,16 @@ install_program() {
   python3 "$here/make_archives.py" "$orders_dir"
 }
 
-# Saves a language in the settings, so that no language window comes first.
+# Saves a language in the settings (ru unless given), so that no language window comes first.
 save_language() {
   local data
   data=$(local_app_data)/Brenvik/data
   mkdir -p "$data"
-  python3 - "$data/settings.json" <<'PY'
+  python3 - "$data/settings.json" "${1:-ru}" <<'PY'
 import json, os, sys
 path = sys.argv[1]
 settings = json.load(open(path, encoding="utf-8")) if os.path.exists(path) else {}
-settings["lang"] = "ru"
+settings["lang"] = sys.argv[2]
 open(path, "w", encoding="utf-8").write(json.dumps(settings, ensure_ascii=False))
 PY
 }
@@ -244,6 +244,22 @@ check_no_menu() {
 
 # Runs window_probe.exe, which looks at and presses the program's windows from inside Wine.
 probe() { wine "$windows_build/window_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
+
+# Chooses the Windows path FILE in the archive picker titled TITLE, once it is shown, and opens it.
+# Usage: choose_in_picker TITLE FILE
+choose_in_picker() {
+  local title=$1 file=$2 picker i
+  picker=$(wait_window "$title")
+  for ((i = 0; i < 50; i++)); do
+    if probe fill "$title" "$file"; then
+      # Return takes the picker's default button, Open.
+      press_until_gone "$picker" Return
+      return 0
+    fi
+    sleep 0.2
+  done
+  fail "the archive picker has no file name field to fill"
+}
 
 # Prints `probe buttons` once the listing shows WINDOWS windows and a button with exactly the text
 # BUTTON, waiting up to 60 seconds.

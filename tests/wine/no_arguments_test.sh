@@ -22,15 +22,7 @@ written=("$orders_dir"/*_Brenvik_*.pdf)
 check_menu
 
 start_program
-picker=$(wait_window 'Выберите ZIP-архив с накладными')
-filled=no
-for ((i = 0; i < 50; i++)); do
-  probe fill 'Выберите ZIP-архив с накладными' "$orders_win\\накладные 16.12.zip" && filled=yes && break
-  sleep 0.2
-done
-[[ $filled == yes ]] || fail "the archive picker has no file name field to fill"
-# Return takes the picker's default button, Open.
-press_until_gone "$picker" Return
+choose_in_picker 'Выберите ZIP-архив с накладными' "$orders_win\\накладные 16.12.zip"
 check_buttons "the layout choice window" "$(buttons_when_shown 1 '4 на лист (2x2)')"
 probe click '4 на лист (2x2)' || fail "the layout button could not be pressed"
 check_buttons "the result window" "$(buttons_when_shown 1 'Сменить язык')"

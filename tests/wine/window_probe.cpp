@@ -16,6 +16,7 @@
 //                                 puts TEXT into the first shown edit field of the shown window with
 //                                 exactly this title, as if typed (X's typing loses Cyrillic letters on
 //                                 their way into Wine); status 1 when there is none
+//   window_probe.exe dpi          the screen's resolution in dots per inch as Windows gives it to programs
 //   window_probe.exe watch TITLE SECONDS
 //                                 prints "watching", then "seen" once a window with exactly this title is
 //                                 shown; looks every 10 ms, so a window shown for a moment is not missed;
@@ -188,6 +189,13 @@ int fill(const std::wstring& title, const std::wstring& text) {
     return 0;
 }
 
+int dpi() {
+    HDC screen = GetDC(nullptr);
+    std::printf("%d\n", GetDeviceCaps(screen, LOGPIXELSY));
+    ReleaseDC(nullptr, screen);
+    return 0;
+}
+
 int watch(const std::wstring& title, int seconds) {
     std::printf("watching\n");
     std::fflush(stdout);
@@ -212,9 +220,11 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"dismiss") return dismiss();
     if (command == L"owner") return owner();
     if (command == L"fill" && argc > 3) return fill(argv[2], argv[3]);
+    if (command == L"dpi") return dpi();
     if (command == L"watch" && argc > 3) return watch(argv[2], _wtoi(argv[3]));
-    std::fprintf(stderr,
-                 "usage: window_probe.exe buttons | texts | click TEXT | dismiss | owner | fill TITLE TEXT | "
-                 "watch TITLE SECONDS\n");
+    std::fprintf(
+        stderr,
+        "usage: window_probe.exe buttons | texts | click TEXT | dismiss | owner | fill TITLE TEXT | dpi | "
+        "watch TITLE SECONDS\n");
     return 2;
 }
