@@ -68,17 +68,19 @@ std::string file_bytes(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A screenshot of the window once it has been drawn: two looks a moment apart show the same pixels.
-// Plain pixel files are compared, which carry no time stamp; the last one is kept as `png`.
+// A screenshot of the window once it has been drawn: two looks a moment apart show the same pixels, and
+// more than a background of one colour. Plain pixel files are compared, which carry no time stamp; the
+// last one is kept as `png`.
 bool screenshot_when_still(unsigned long window, const fs::path& png) {
     const fs::path raw = png.parent_path() / "look.ppm";
     const std::string grab = "import -window " + std::to_string(window) + " ppm:'" + raw.string() + "'";
+    const std::string colours = "identify -format %k '" + raw.string() + "'";
     std::string previous;
     for (int look = 0; look < 40; ++look) {
         std::this_thread::sleep_for(250ms);
         testutil::shell_output(grab);
         const std::string now = file_bytes(raw);
-        if (!now.empty() && now == previous) {
+        if (!now.empty() && now == previous && std::atoi(testutil::shell_output(colours).c_str()) > 1) {
             testutil::shell_output("convert '" + raw.string() + "' '" + png.string() + "'");
             fs::remove(raw);
             return fs::exists(png);

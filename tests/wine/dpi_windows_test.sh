@@ -44,7 +44,8 @@ log_win="$app_win\\logs\\error.log"
 shots=$(mktemp -d "${TMPDIR:-/tmp}/brenvik-dpi.XXXXXX")
 failed=()
 
-# Keeps the inside of the shown window as $shots/NAME.png once two looks a moment apart are the same.
+# Keeps the inside of the shown window as $shots/NAME.png once two looks a moment apart are the same and
+# show more than a background of one colour.
 screenshot() {
   local name=$1 window left top right bottom crop previous='' now i
   window=$(probe buttons | grep -m1 '^window ' || true)
@@ -55,7 +56,7 @@ screenshot() {
     sleep 0.5
     import -window root -crop "$crop" +repage "ppm:$shots/look.ppm"
     now=$(sha256sum <"$shots/look.ppm")
-    if [[ $now == "$previous" ]]; then
+    if [[ $now == "$previous" && $(identify -format %k "$shots/look.ppm") -gt 1 ]]; then
       convert "$shots/look.ppm" "$shots/$name.png"
       rm "$shots/look.ppm"
       return 0
