@@ -51,13 +51,16 @@ constexpr Wording WORDINGS[] = {
     {FailureKind::disk_full, "failure_disk_full", Names::or_archive},
     {FailureKind::path_too_long, "failure_path_too_long", Names::or_archive},
     {FailureKind::file_in_use, "failure_file_in_use", Names::given},
+    // Memory that ran out while a waybill was read names it; elsewhere (unpacking, saving) none.
+    {FailureKind::out_of_memory, "failure_out_of_memory_waybill", Names::given},
     {FailureKind::out_of_memory, "failure_out_of_memory", Names::none},
     {FailureKind::output_check_failed, "failure_output_check_failed", Names::given},
 };
 
-const Wording* wording_of(FailureKind kind) {
+// The first wording of the kind that can be said: one that names the failure's files only when it has some.
+const Wording* wording_of(FailureKind kind, bool has_files) {
     for (const Wording& wording : WORDINGS) {
-        if (wording.kind == kind) return &wording;
+        if (wording.kind == kind && (has_files || wording.names != Names::given)) return &wording;
     }
     return nullptr;
 }
@@ -78,7 +81,7 @@ FailureWords words_of(std::string_view key, std::string_view lang, const TextVal
 // The words for a failure that has them; nothing when it names no file where its words need one.
 std::optional<FailureWords> worded(const JobFailure& failure, std::string_view lang,
                                    std::string_view archive) {
-    const Wording* wording = wording_of(failure.kind());
+    const Wording* wording = wording_of(failure.kind(), !failure.files().empty());
     if (wording == nullptr) return std::nullopt;
     std::vector<std::string> names = failure.files();
     if (names.empty() && wording->names == Names::or_archive && !archive.empty()) names.emplace_back(archive);

@@ -188,6 +188,21 @@ TEST(FailureWords, KindsWithoutFilesAndFixedTexts) {
     EXPECT_NE(t("failure_out_of_memory", "ru"), t("failure_out_of_memory", "kk"));
 }
 
+// Memory that ran out while a waybill was read names that waybill and does not advise splitting the
+// archive: the waybill alone is the trouble.
+TEST(FailureWords, LackOfMemoryWhileReadingAWaybillNamesIt) {
+    const JobFailure failure(FailureKind::out_of_memory, {"day2/waybill_0001.pdf"}, "out of memory");
+    for (const char* lang : LANGS) {
+        const FailureWords words = failure_words(std::make_exception_ptr(failure), lang);
+        EXPECT_NE(words.what.find("day2/waybill_0001.pdf"), std::string::npos) << lang;
+        EXPECT_FALSE(words.advice.empty()) << lang;
+        EXPECT_EQ(failure_text(std::make_exception_ptr(failure), lang),
+                  t("failure_out_of_memory_waybill", lang, {{"files", "day2/waybill_0001.pdf"}}));
+    }
+    EXPECT_EQ(failure_words(std::make_exception_ptr(failure), "ru").what,
+              "Компьютеру не хватило памяти, чтобы прочитать накладную:\nday2/waybill_0001.pdf");
+}
+
 // Failures about the archive that name no file name the archive of the run; others without a file
 // to name, and anything unexpected, show their original message.
 TEST(FailureWords, MissingNamesFallBackToTheArchiveOrTheOriginal) {
