@@ -8,13 +8,18 @@ prepare_prefix
 install_program
 save_language
 
-# Starts the program with the arguments, checks that its message box belongs to a hidden window, answers
-# it with Return and prints the status.
+# Starts the program with the arguments, checks that its message box belongs to a hidden window (the
+# install mode's question is the program's own window, answering in the program's language), answers it
+# with Return and prints the status.
 answer_with_return() {
   start_program "$@"
-  local box
+  local box owner
   box=$(wait_window Brenvik)
-  [[ $(probe owner) == "owner hidden" ]] || fail "the box of $1: $(probe owner), owner hidden expected"
+  if owner=$(probe owner); then
+    [[ $owner == "owner hidden" ]] || fail "the box of $1: $owner, owner hidden expected"
+  else
+    probe buttons | grep -q 'Нет$' || fail "the question of $1 does not answer in Russian: $(probe buttons)"
+  fi
   press_until_gone "$box" Return
   wait_program
 }
@@ -23,7 +28,7 @@ status=$(answer_with_return --uninstall)
 [[ $status == 0 ]] || fail "--uninstall ended with status $status"
 check_no_menu
 
-# Return answers yes, which opens help\Instruction.html in the default browser (nothing to see under Wine).
+# Return answers the question with its default, no: the instruction is not opened.
 status=$(answer_with_return --INSTALL ignored-argument)
 [[ $status == 0 ]] || fail "--INSTALL ended with status $status"
 check_menu
