@@ -7,7 +7,7 @@
 //                                 the width of its text in the message font and the text (UTF-8); rectangles
 //                                 as left top right bottom
 //   window_probe.exe texts        the texts of the shown windows titled Brenvik: "text" on a line of its
-//                                 own, then the text, for each label
+//                                 own, then the text, for each label and read-only text box
 //   window_probe.exe click TEXT   presses the shown button with exactly this text; status 1 when none
 //   window_probe.exe dismiss      answers the shown message box titled Brenvik with OK; status 1 when none
 //   window_probe.exe owner        for the shown message box titled Brenvik: "owner none", "owner hidden"
@@ -128,12 +128,25 @@ int list_buttons() {
 }
 
 // The texts the windows show, each "text" line followed by its lines.
+// Labels, and the read-only text boxes that hold what can be selected and copied, in the windows' order.
 int list_texts() {
     for (HWND window : shown_program_windows()) {
-        for (HWND label : shown_controls(window, L"Static")) {
-            wchar_t buffer[8192] = {};
-            GetWindowTextW(label, buffer, 8192);
-            std::printf("text\n%s\n", utf8(buffer).c_str());
+        std::vector<HWND> texts;
+        EnumChildWindows(
+            window,
+            [](HWND child, LPARAM data) -> BOOL {
+                const std::wstring kind = class_of(child);
+                if (IsWindowVisible(child) &&
+                    (_wcsicmp(kind.c_str(), L"Static") == 0 || _wcsicmp(kind.c_str(), L"Edit") == 0 ||
+                     _wcsnicmp(kind.c_str(), L"RichEdit", 8) == 0))
+                    reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&texts));
+        for (HWND text : texts) {
+            std::vector<wchar_t> buffer(static_cast<std::size_t>(GetWindowTextLengthW(text)) + 1);
+            GetWindowTextW(text, buffer.data(), static_cast<int>(buffer.size()));
+            std::printf("text\n%s\n", utf8(buffer.data()).c_str());
         }
     }
     return 0;
