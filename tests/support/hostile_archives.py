@@ -10,6 +10,9 @@ Usage: hostile_archives.py FOLDER
                        and PRN/x.pdf, plus a.pdf
   control_chars.zip    waybills with LF, CR and TAB in their names, plus a.pdf
   file_and_folder.zip  q/w.pdf, then a file member named q, then a.pdf
+  same_name_8000.zip   a folder member waybill.pdf/, then 8,000 waybills all named waybill.pdf
+  deep_1000.zip        ten chains of 1,000 nested folder members, a waybill at the bottom of each
+  deep_200.zip         ten chains of 200 nested folder members, a waybill at the bottom of each
 """
 import os
 import struct
@@ -85,6 +88,22 @@ def main(folder):
     write_archive(out("control_chars.zip"), [stored(n, pdf(i)) for i, n in enumerate(names, 1)])
     members = [stored("q/w.pdf", pdf(1)), stored("q", b"not a waybill"), stored("a.pdf", pdf(2))]
     write_archive(out("file_and_folder.zip"), members)
+    members = [stored("waybill.pdf/", b"")] + [stored("waybill.pdf", pdf(i)) for i in range(1, 8001)]
+    write_archive(out("same_name_8000.zip"), members)
+    write_archive(out("deep_1000.zip"), nested_chains(10, 1000))
+    write_archive(out("deep_200.zip"), nested_chains(10, 200))
+
+
+def nested_chains(chains, depth):
+    """Folder members c<i>/, c<i>/d/, c<i>/d/d/, ... `depth` levels deep, then a waybill in the deepest."""
+    members = []
+    for chain in range(chains):
+        folder = "c%d/" % chain
+        for _ in range(depth):
+            members.append(stored(folder, b""))
+            folder += "d/"
+        members.append(stored(folder + "w.pdf", pdf(chain + 1)))
+    return members
 
 
 if __name__ == "__main__":

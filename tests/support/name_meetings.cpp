@@ -129,6 +129,7 @@ std::vector<NameMeeting> name_meetings() {
          {{"w.pdf/", ""}, {"w.pdf", "L01"}, {"w.pdf", "L02"}, {"w.pdf", "L03"}},
          {"L01", "L02", "L03"},
          {}},
+        {"a name longer than file systems take", {{std::string(300, 'x') + ".pdf", "L01"}}, {"L01"}, {}},
         letters_in_code_page_866(),
         {"UTF-8 without the flag",
          {{"Накладная.pdf", "L01", 0}, {"накладная.pdf", "L02", 0}, {cp866("Накладная.pdf"), "L01", 0}},
@@ -153,7 +154,7 @@ void check_name_meetings(const fs::path& work, NameRules rules) {
         const std::vector<std::string>& expected = windows ? meeting.windows_pages : meeting.pages;
         const MergeResult result = process_zip(zip, 1);
         EXPECT_EQ(result.file_count_all, static_cast<int>(expected.size()));
-        ASSERT_EQ(count_pdf_pages(result.out_pdf_all), static_cast<int>(expected.size()));
+        EXPECT_EQ(count_pdf_pages(result.out_pdf_all), static_cast<int>(expected.size()));
         EXPECT_EQ(page_labels(result.out_pdf_all, labels_of(meeting)), expected);
     }
     fs::remove_all(work / "meeting");
