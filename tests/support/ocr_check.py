@@ -104,7 +104,10 @@ def find(word, read, used):
                 used.setdefault(i, []).append((start, end))
                 return True
             start = found.find(word, start + 1)
-    return False
+    # Last, letter for letter across the words read, where the reading took a path's separators for
+    # letters or marks and split or glued the folders' names there. A word cut at an edge is still not
+    # there in full.
+    return len(word) > 3 and word in "".join(read)
 
 
 def unmatched(expected, read):
