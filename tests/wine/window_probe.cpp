@@ -144,8 +144,10 @@ int list_texts() {
             },
             reinterpret_cast<LPARAM>(&texts));
         for (HWND text : texts) {
-            std::vector<wchar_t> buffer(static_cast<std::size_t>(GetWindowTextLengthW(text)) + 1);
-            GetWindowTextW(text, buffer.data(), static_cast<int>(buffer.size()));
+            // GetWindowText reads only captions of another process's windows; a text box is asked.
+            const auto length = SendMessageW(text, WM_GETTEXTLENGTH, 0, 0);
+            std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1);
+            SendMessageW(text, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
             std::printf("text\n%s\n", utf8(buffer.data()).c_str());
         }
     }
