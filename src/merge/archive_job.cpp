@@ -159,10 +159,6 @@ void set_merge_for_testing(MergeFunction merge) {
     merge_override() = std::move(merge);
 }
 
-fs::path make_output_path(const fs::path& zip_path, int nup, bool new_only) {
-    return platform::free_name(zip_path.parent_path() / output_file_name(zip_path.stem(), nup, new_only));
-}
-
 fs::path reserve_output_path(const fs::path& zip_path, int nup, bool new_only) {
     return platform::reserve_free_name(zip_path.parent_path() /
                                        output_file_name(zip_path.stem(), nup, new_only));

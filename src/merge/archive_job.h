@@ -49,11 +49,9 @@ MergeResult process_zip(const std::filesystem::path& zip_path, int nup, JobProgr
 // earlier one kept under the same normalised name (normalize_waybill_name) has the same content.
 ArchiveContents extract_pdfs(const std::filesystem::path& zip_path, const std::filesystem::path& temp_dir);
 
-// The merged file's name (output_file_name) beside the archive, numbered when the name is taken
-// (platform::free_name).
-std::filesystem::path make_output_path(const std::filesystem::path& zip_path, int nup, bool new_only);
-// The same name, taken for this run at once (platform::reserve_free_name): an empty file stands there
-// until the merge replaces it.
+// The merged file's name (output_file_name) beside the archive, numbered when the name is taken, and
+// taken for this run at once (platform::reserve_free_name): an empty file stands there until the merge
+// replaces it, so a second run at the same time writes a file of its own.
 std::filesystem::path reserve_output_path(const std::filesystem::path& zip_path, int nup, bool new_only);
 
 // Replaces the merge that process_zip calls, so tests can make one of its merges fail; an empty

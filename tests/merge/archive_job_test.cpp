@@ -150,7 +150,7 @@ std::multiset<std::string> stamped(const std::vector<ZipMember>& members, int nu
     return result;
 }
 
-TEST(MakeOutputPath, NamesFollowTheArchiveAndTheLayout) {
+TEST(ReserveOutputPath, NamesFollowTheArchiveAndTheLayout) {
     TempDir dir;
     struct Case {
         std::string zip;
@@ -172,20 +172,24 @@ TEST(MakeOutputPath, NamesFollowTheArchiveAndTheLayout) {
         {"Заказы 5 марта.zip", 6, true, "Заказы 5 марта_Brenvik_NEW_MERGED_6up.pdf"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(make_output_path(dir / utf8_to_path(c.zip), c.nup, c.new_only),
+        EXPECT_EQ(reserve_output_path(dir / utf8_to_path(c.zip), c.nup, c.new_only),
                   dir / utf8_to_path(c.expected))
             << c.zip << " " << c.nup;
     }
     // A bare archive name stays relative: the output goes beside it, wherever that is.
-    EXPECT_EQ(make_output_path("orders.zip", 4, false), fs::path("orders_Brenvik_MERGED_4up.pdf"));
+    TempDir elsewhere;
+    const fs::path before = fs::current_path();
+    fs::current_path(elsewhere.path());
+    EXPECT_EQ(reserve_output_path("orders.zip", 4, false), fs::path("orders_Brenvik_MERGED_4up.pdf"));
+    fs::current_path(before);
 }
 
-TEST(MakeOutputPath, ATakenNameGetsTheFirstFreeNumber) {
+TEST(ReserveOutputPath, ATakenNameGetsTheFirstFreeNumber) {
     TempDir dir;
     testutil::write_file(dir / "orders_Brenvik_MERGED_4up.pdf", "x");
     testutil::write_file(dir / "orders_Brenvik_MERGED_4up (1).pdf", "x");
-    EXPECT_EQ(make_output_path(dir / "orders.zip", 4, false), dir / "orders_Brenvik_MERGED_4up (2).pdf");
-    EXPECT_EQ(make_output_path(dir / "orders.zip", 4, true), dir / "orders_Brenvik_NEW_MERGED_4up.pdf");
+    EXPECT_EQ(reserve_output_path(dir / "orders.zip", 4, false), dir / "orders_Brenvik_MERGED_4up (2).pdf");
+    EXPECT_EQ(reserve_output_path(dir / "orders.zip", 4, true), dir / "orders_Brenvik_NEW_MERGED_4up.pdf");
 }
 
 class ExtractPdfs : public ::testing::Test {
