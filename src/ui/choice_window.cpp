@@ -67,9 +67,8 @@ std::optional<int> simple_choice(wxWindow* root) {
     column->AddSpacer(win->FromDIP(8));
     win->SetSizer(column);
     // At least the usual size; larger where the system draws text larger.
-    center_window(win, WIDTH, HEIGHT);
-    // Focus goes to a shown window's control only.
     make_default(preferred);
+    center_window(win, WIDTH, HEIGHT);
     run_until_destroyed(win);
     return chosen;
 }

@@ -146,15 +146,19 @@ void show_until_painted(wxTopLevelWindow* win) {
         event.Skip();
     };
     win->Bind(wxEVT_PAINT, note_paint);
-    if (win->IsShown()) {
-        win->Refresh();
-    } else {
+    const bool first = !win->IsShown();
+    if (first) {
         win->Show();
+    } else {
+        win->Refresh();
     }
     // The paint is awaited from the event loop, never forced at once: GTK gives controls added to a shown
     // window their place only in its next drawing cycle, and a paint forced before that leaves them out.
     handle_drawing_events_until([&painted] { return painted; }, PAINT_LIMIT);
     win->Unbind(wxEVT_PAINT, note_paint);
+    // Newly shown, the window asks for the keyboard, which a window manager may otherwise keep where the
+    // seller last worked; its marked button takes it.
+    if (auto* marked = dynamic_cast<wxButton*>(win->GetDefaultItem()); first && marked) marked->SetFocus();
     handle_drawing_events();
 }
 

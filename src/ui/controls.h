@@ -52,7 +52,9 @@ long fixed_window_style();
 // its close box: whatever the close box does, or refuses, Escape does too.
 wxDialog* new_window(wxWindow* parent, const wxString& title);
 
-// Makes `button` the one Enter presses, marked so, and gives it the keyboard focus.
+// Makes `button` the one Enter presses, marked so, and gives it the keyboard focus. Called before the
+// window is first shown: a window shown without a focused control gives the focus to its first one (a
+// text box shows its caret there) until the call.
 void make_default(wxButton* button);
 
 // Handles the events of every window until `win` has been destroyed. Other windows stay usable.

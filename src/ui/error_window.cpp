@@ -183,10 +183,10 @@ void show_error_window(std::string_view title, const FailureWords& words, const 
     const std::filesystem::path folder = log.parent_path();
     open_folder->Bind(wxEVT_BUTTON, [&desktop, folder](wxCommandEvent&) { desktop.open_path(folder); });
     ok->Bind(wxEVT_BUTTON, [win](wxCommandEvent&) { win->Destroy(); });
+    make_default(ok);
     center_window(win, WIDTH, LEAST_HEIGHT);
     // A window manager's frame is known only once the window is on the screen.
     if (fit_screen(win, {&failure, &log_path})) center_window(win, WIDTH, LEAST_HEIGHT);
-    make_default(ok);
     run_until_destroyed(win);
 }
 

@@ -62,13 +62,13 @@ std::optional<std::string> choose_language_window(wxWindow* parent) {
     win->Bind(wxEVT_CLOSE_WINDOW, [win](wxCloseEvent&) { win->Destroy(); });
     // Placed before it is shown, where a window manager takes the place from; placed again only once it
     // is on the screen, since some toolkits know the exact size of their controls only then.
+    make_default(current);
     _center(win);
     show_until_painted(win);
     if (fit_to_content(win)) {
         _center(win);
         wait_until_placed(win);
     }
-    make_default(current);
     run_until_destroyed(win);
     return chosen;
 }

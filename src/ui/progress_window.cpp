@@ -65,7 +65,8 @@ wxSize room_for(wxStaticText* label, const std::vector<wxString>& texts) {
 // The window's controls that follow the job, and what they show.
 class ProgressView {
 public:
-    explicit ProgressView(wxFrame* root) : lang_(current_language()) {
+    // The window shows the job's progress from its first drawing on.
+    ProgressView(wxFrame* root, const JobProgress& progress) : lang_(current_language()) {
         win_ = new wxDialog(root, wxID_ANY, wx_text(t("merging_title", lang_)), wxDefaultPosition,
                             wxDefaultSize, fixed_window_style());
         // The job cannot be stopped halfway without leaving half-written files: the window stays until it
@@ -73,10 +74,13 @@ public:
         win_->Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) { event.Veto(); });
         build();
         fit_texts();
+        follow(progress);
         center_window(win_, WIDTH, HEIGHT);
         // GTK measures text exactly only once the window is on the screen: text that now needs more room
         // than it was given gets it.
         fit_texts();
+        follow(progress);
+        win_->Layout();
         if (needs_more_room()) center_window(win_, WIDTH, HEIGHT);
     }
 
@@ -203,10 +207,7 @@ void show_progress_until(const std::function<bool()>& finished, const JobProgres
     std::unique_ptr<ProgressView> view;
     try {
         root = new wxFrame(nullptr, wxID_ANY, wxString());
-        view = std::make_unique<ProgressView>(root);
-        view->follow(shown);
-        view->window()->Layout();
-        show_until_painted(view->window());
+        view = std::make_unique<ProgressView>(root, shown);
     } catch (...) {
         destroy_quietly(root, view ? view->window() : nullptr);
         throw;

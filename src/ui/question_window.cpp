@@ -59,8 +59,8 @@ bool ask_yes_no_window(wxWindow* owner, std::string_view text, const std::string
     win->SetSizer(column);
     // As a message box: the program's other windows take no input until the question is answered.
     wxWindowDisabler others(win);
-    center_window(win);
     make_default(no);
+    center_window(win);
     run_until_destroyed(win);
     return yes;
 }

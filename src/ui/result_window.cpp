@@ -78,8 +78,6 @@ public:
         }
         if (!closed_) {
             win_->Show();
-            // Enter opens the file the seller most likely prints next.
-            make_default(buttons_[result_.out_pdf_new ? NEW : ALL]);
         }
         run_until_destroyed(win_);
         try {
@@ -108,6 +106,9 @@ private:
         win_->SetSizer(column);
         text_room_ = text_room();
         reserve_room_for_every_language();
+        // Enter opens the file the seller most likely prints next; marked before the window is first
+        // shown, or the toolkit gives the focus to the first control it finds.
+        make_default(buttons_[result_.out_pdf_new ? NEW : ALL]);
         apply_language(lang);
     }
 
