@@ -185,8 +185,12 @@ inline WindowInfo window_info(unsigned long id) {
     return info;
 }
 
-inline bool is_viewable(unsigned long id) {
-    return shell_output("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
+// Shown, and a window of its own rather than a popup: a toolkit's menus and completion lists bypass the
+// window manager (override-redirect) and may carry the program's name as their title.
+inline bool is_shown_window(unsigned long id) {
+    const std::string text = shell_output("xwininfo -id " + std::to_string(id));
+    return text.find("IsViewable") != std::string::npos &&
+           text.find("Override Redirect State: yes") == std::string::npos;
 }
 
 // The shown top-level windows whose whole title is `title`. xwininfo reads titles in any script, which
@@ -200,7 +204,7 @@ inline std::vector<unsigned long> windows_titled(const std::string& title) {
         const std::size_t start = line.find("0x");
         if (start == std::string::npos || line.find(quoted) == std::string::npos) continue;
         const unsigned long id = std::stoul(line.substr(start), nullptr, 16);
-        if (is_viewable(id)) found.push_back(id);
+        if (is_shown_window(id)) found.push_back(id);
     }
     return found;
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,15 +27,32 @@ namespace {
 namespace fs = std::filesystem;
 using testutil::when_shown;
 
-// Gives the window the keyboard as a seller's click on it would, then presses the key. Without a window
-// manager X gives the keyboard to the window under the pointer.
+// Gives the window the keyboard as a seller's click on it would, then presses the key, and handles the
+// window's events until the key has reached it (a key on a loaded display can take a while) and a moment
+// more for it to act. Without a window manager X gives the keyboard to the window under the pointer.
 void press(wxTopLevelWindow* win, int key) {
+    bool arrived = false;
+    const auto spy = [&arrived](wxKeyEvent& event) {
+        arrived = true;
+        event.Skip();  // on to the window's own handling
+    };
+    win->Bind(wxEVT_CHAR_HOOK, spy);
+    const wxWeakRef<wxTopLevelWindow> still_there(win);
     wxUIActionSimulator sim;
     const wxRect area = win->GetScreenRect();
     sim.MouseMove(area.GetLeft() + area.width / 2, area.GetTop() + 4);
     win->Raise();
     wxYield();
     sim.Char(key);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!arrived && std::chrono::steady_clock::now() < limit) {
+        wxMilliSleep(10);
+        wxYield();
+    }
+    EXPECT_TRUE(arrived) << "the key never reached the window";
+    wxMilliSleep(300);
+    wxYield();
+    if (still_there) still_there->Unbind(wxEVT_CHAR_HOOK, spy);
 }
 
 // What a window did with a key: whether it went, and what it answered.
@@ -67,16 +86,11 @@ protected:
         bool still_open = false;
         when_shown([key, &still_open](wxTopLevelWindow* win) {
             press(win, key);
-            testutil::once([] { return true; },
-                           [win, &still_open] {
-                               // Given time to act on the key; then the test closes it.
-                               wxMilliSleep(300);
-                               wxYield();
-                               if (testutil::newest_shown_window() == win) {
-                                   still_open = true;
-                                   win->Close();
-                               }
-                           });
+            // A window the key left open is closed by the test.
+            if (testutil::newest_shown_window() == win) {
+                still_open = true;
+                win->Close();
+            }
         });
         Outcome outcome;
         outcome.answer = open();
@@ -148,13 +162,8 @@ TEST_F(Keyboard, EscapeLeavesTheProgressWindowStandingUntilTheJobIsDone) {
     bool done = false;
     when_shown([&](wxTopLevelWindow* win) {
         press(win, WXK_ESCAPE);
-        testutil::once([] { return true; },
-                       [&, win] {
-                           wxMilliSleep(300);
-                           wxYield();
-                           still_open = testutil::newest_shown_window() == win;
-                           done = true;
-                       });
+        still_open = testutil::newest_shown_window() == win;
+        done = true;
     });
     show_progress_until([&done] { return done; });
     EXPECT_TRUE(still_open);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ protected:
         WindowTest::SetUp();
         owner = new wxFrame(nullptr, wxID_ANY, "owner");
         owner->Show();
+        // As in the program, the question comes to a window that has been up a while: a window manager
+        // has activated it by then, and does not later take the keyboard from the question for it.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!owner->IsActive() && std::chrono::steady_clock::now() < limit) {
+            wxMilliSleep(10);
+            wxYield();
+        }
     }
     void TearDown() override {
         owner->Destroy();
