@@ -1,0 +1,53 @@
+#pragma once
+
+// The sheets of a merged file as pixels, for showing and printing them: one band of one sheet at a
+// time, so that memory holds no more pixels than the caller asks for.
+
+#include <climits>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace brenvik {
+
+// A sheet's size in points (1/72 inch) as it is shown, its rotation applied.
+struct SheetSize {
+    double width = 0;
+    double height = 0;
+};
+
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+};
+
+// Pixels of a sheet or of a band of one: 8-bit RGB, rows top to bottom, no gap between rows.
+struct SheetPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+// A merged file open for rendering its sheets. Holds the document, never rendered pixels. Failures throw
+// PdfError with the library's message.
+class SheetReader {
+public:
+    explicit SheetReader(const std::filesystem::path& pdf);
+    ~SheetReader();
+    SheetReader(const SheetReader&) = delete;
+    SheetReader& operator=(const SheetReader&) = delete;
+
+    int count() const;
+    // `index` counts from 0.
+    SheetSize size(int index) const;
+    // The whole sheet's size in pixels at `dpi`, as render() gives it.
+    PixelSize pixel_size(int index, double dpi) const;
+    // Rows [top, top + rows) of the sheet at `dpi`, cut to the sheet; white where the sheet draws nothing.
+    SheetPixels render(int index, double dpi, int top = 0, int rows = INT_MAX) const;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace brenvik
