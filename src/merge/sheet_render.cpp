@@ -81,6 +81,9 @@ struct SheetReader::Parts {
         if (index == page_index) return;
         page.reset();
         page_index = -1;
+        // What the library keeps of a sheet's images and fonts serves only that sheet's bands: each sheet
+        // has waybills of its own.
+        fz_empty_store(ctx());
         fz_page* loaded = nullptr;
         guarded(ctx(), [&] { loaded = fz_load_page(ctx(), &doc->super, index); });
         page.reset(loaded);
