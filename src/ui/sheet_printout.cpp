@@ -72,28 +72,29 @@ bool SheetPrintout::OnPrintPage(int page) {
 
 void SheetPrintout::draw_sheet(int index) {
     wxDC& dc = *GetDC();
-    // One logical unit is one printer pixel across, and as long down, with the origin at the printable
-    // area's corner; a preview's smaller DC scales it all.
+    // Logical units: printer pixels across, as long down, from the printable area's corner. The DC's own
+    // pixels are the printer's when printing and the screen's in a preview.
     MapScreenSizeToDevice();
     int ppi_x = 0, ppi_y = 0;
     GetPPIPrinter(&ppi_x, &ppi_y);
     double scale_x = 1, scale_y = 1;
     dc.GetUserScale(&scale_x, &scale_y);
-    scale_y *= double(ppi_y) / ppi_x;
-    dc.SetUserScale(scale_x, scale_y);
+    const double across = ppi_x * scale_x;  // the DC's pixels per inch of paper
+    const double down = ppi_y * scale_y;
+    dc.SetUserScale(scale_x, down / ppi_x);
 
     const SheetPlacement place = place_sheet(reader_.size(index), ppi_x, pixel_rect(GetLogicalPaperRect()),
                                              pixel_rect(GetLogicalPageRect()));
-    // At the printer's own resolution one pixel of the rendering is one printer pixel, also when the sheet
-    // is scaled down; a printer of less gets more and the DC scales it down.
-    const int rendered_ppi = std::max(ppi_x, MIN_PRINT_DPI);
+    // One pixel of the rendering is one pixel of the DC, also when the sheet is scaled down; a printer of
+    // less than 300 dpi gets 300 and the DC scales it down. A preview gets the screen's pixels.
+    const double rendered_ppi = IsPreview() ? across : std::max(across, double(MIN_PRINT_DPI));
     const double dpi = rendered_ppi * place.scale;
-    const double shrink = double(ppi_x) / rendered_ppi;
     // From here one logical unit is one pixel of the rendering, the origin at the sheet's corner.
     dc.SetDeviceOrigin(dc.LogicalToDeviceX(place.x), dc.LogicalToDeviceY(place.y));
-    dc.SetUserScale(scale_x * shrink, scale_y * shrink);
+    dc.SetUserScale(across / rendered_ppi, down / rendered_ppi);
     const PixelSize size = reader_.pixel_size(index, dpi);
-    for (const Band& band : sheet_bands(size.height, band_rows(ppi_x)))
+    const int rows = across < rendered_ppi ? band_rows(ppi_x) : BAND_ROWS;
+    for (const Band& band : sheet_bands(size.height, rows))
         draw_band(dc, reader_, index, dpi, size.width, band);
 }
 

@@ -138,6 +138,39 @@ TEST_F(SheetPrintoutTest, LayoutFourSheetsArePrintedAsMuPdfRendersThem) {
     expect_printed_as_rendered(merged);
 }
 
+// A preview draws the sheet at the screen's pixels: rendered for them, not for the printer and scaled.
+TEST_F(SheetPrintoutTest, APreviewIsRenderedAtTheScreensPixels) {
+    const fs::path merged = dir_ / "label.pdf";
+    merge_1up({drawn("label.pdf", 283.46, 425.2, 1)}, merged);
+    wxPrintData data;
+    wxPrintPreview preview(new SheetPrintout(merged), nullptr, &data);
+    auto& printout = dynamic_cast<SheetPrintout&>(*preview.GetPrintout());
+    ASSERT_TRUE(printout.IsPreview());
+    // A4 paper of a 600 dpi printer shown at a tenth: 60 pixels to the inch.
+    wxBitmap bitmap(496, 702, 24);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    printout.SetPPIPrinter(600, 600);
+    printout.SetPageSizePixels(4960, 7016);
+    printout.SetPaperRectPixels(wxRect(0, 0, 4960, 7016));
+    printout.SetDC(&dc);
+    EXPECT_TRUE(printout.OnPrintPage(1));
+    printout.SetDC(nullptr);
+    dc.SelectObject(wxNullBitmap);
+    const wxImage shown = bitmap.ConvertToImage();
+
+    const Raster rendered = testutil::render_page(merged, 0, 60.0 / 72, testutil::Colours::rgb);
+    const PixelRect paper{0, 0, 4960, 7016};
+    const SheetPlacement place = place_sheet(SheetReader(merged).size(0), 600, paper, paper);
+    const wxPoint at(wxRound(place.x / 10.0), wxRound(place.y / 10.0));
+    const testutil::RasterMatch match =
+        testutil::match_rendering(shown.GetData() + (std::size_t(at.y) * 496 + at.x) * 3, 496 * 3,
+                                  rendered.width, rendered.height, rendered);
+    EXPECT_EQ(match.unmatched, 0u);
+    EXPECT_LE(match.moved * 100, match.values) << match.moved << " of " << match.values << " moved";
+}
+
 struct PlacedCase {
     std::string name;
     double width;  // of a black page, in points
