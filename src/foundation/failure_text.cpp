@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/print_failure.h"
 #include "foundation/settings.h"
 #include "foundation/texts.h"
 #include "merge/file_failure.h"
@@ -56,6 +57,18 @@ constexpr Wording WORDINGS[] = {
     {FailureKind::out_of_memory, "failure_out_of_memory", Names::none},
     {FailureKind::output_check_failed, "failure_output_check_failed", Names::given},
 };
+
+std::string_view print_failure_key(PrintFailureKind kind) {
+    switch (kind) {
+        case PrintFailureKind::no_printer:
+            return "failure_print_no_printer";
+        case PrintFailureKind::printer_error:
+            return "failure_print_error";
+        case PrintFailureKind::file_unreadable:
+            return "failure_print_unreadable";
+    }
+    return "failure_print_error";
+}
 
 // The first wording of the kind that can be said: one that names the failure's files only when it has some.
 const Wording* wording_of(FailureKind kind, bool has_files) {
@@ -118,6 +131,8 @@ FailureWords failure_words(std::exception_ptr failure, std::string_view lang, st
         std::rethrow_exception(failure);
     } catch (const LanguageNotSaved& e) {
         return words_of("language_not_saved", lang, {{"path", e.settings_file()}});
+    } catch (const PrintFailure& e) {
+        return words_of(print_failure_key(e.kind()), lang, {{"path", e.file()}});
     } catch (...) {
     }
     const JobFailure job_failure = as_job_failure(failure);

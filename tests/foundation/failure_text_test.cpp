@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "foundation/error_log.h"
+#include "foundation/print_failure.h"
 #include "foundation/settings.h"
 #include "foundation/texts.h"
 #include "merge/archive_job.h"
@@ -173,6 +174,57 @@ TEST(FailureWords, WhatHappenedAndTheAdviceInBothLanguages) {
         EXPECT_EQ(words.what, c.words.what) << c.lang << " " << c.failure.what();
         EXPECT_EQ(words.advice, c.words.advice) << c.lang << " " << c.failure.what();
     }
+}
+
+// A failed printing names the merged file and says what to do, each kind in its own words; the original
+// message stays for the log.
+TEST(FailureWords, PrintingFailuresNameTheFileInBothLanguages) {
+    const fs::path file = utf8_to_path("C:\\Kaspi\\orders_4 на лист.pdf");
+    struct Case {
+        PrintFailureKind kind;
+        std::string lang;
+        FailureWords words;
+    };
+    const Case cases[] = {
+        {PrintFailureKind::no_printer,
+         "ru",
+         {"Нет ни одного принтера, чтобы напечатать файл:\nC:\\Kaspi\\orders_4 на лист.pdf",
+          "Подключите принтер и установите его в параметрах Windows («Принтеры и сканеры»), затем нажмите "
+          "«Печать» ещё раз."}},
+        {PrintFailureKind::no_printer,
+         "kk",
+         {"Файлды басып шығаратын бірде-бір принтер жоқ:\nC:\\Kaspi\\orders_4 на лист.pdf",
+          "Принтерді жалғап, оны Windows параметрлерінде («Принтерлер мен сканерлер») орнатыңыз да, «Басып "
+          "шығару» түймесін қайта басыңыз."}},
+        {PrintFailureKind::printer_error,
+         "ru",
+         {"Не удалось напечатать файл:\nC:\\Kaspi\\orders_4 на лист.pdf",
+          "Проверьте, что принтер включён и подключён и в нём есть бумага, и нажмите «Печать» ещё раз."}},
+        {PrintFailureKind::printer_error,
+         "kk",
+         {"Файлды басып шығару мүмкін болмады:\nC:\\Kaspi\\orders_4 на лист.pdf",
+          "Принтердің қосулы және жалғанған екенін, онда қағаз бар екенін тексеріп, «Басып шығару» түймесін "
+          "қайта басыңыз."}},
+        {PrintFailureKind::file_unreadable,
+         "ru",
+         {"Файл с листами не читается, его нельзя напечатать:\nC:\\Kaspi\\orders_4 на лист.pdf",
+          "Запустите объединение снова, чтобы создать файл заново, и напечатайте новый файл."}},
+        {PrintFailureKind::file_unreadable,
+         "kk",
+         {"Парақтар файлы оқылмайды, оны басып шығару мүмкін емес:\nC:\\Kaspi\\orders_4 на лист.pdf",
+          "Файлды жаңадан жасау үшін біріктіруді қайта іске қосып, жаңа файлды басып шығарыңыз."}},
+    };
+    for (const Case& c : cases) {
+        const auto failure = std::make_exception_ptr(PrintFailure(c.kind, file, "cannot find page 3"));
+        const FailureWords words = failure_words(failure, c.lang);
+        EXPECT_EQ(words.what, c.words.what) << c.lang;
+        EXPECT_EQ(words.advice, c.words.advice) << c.lang;
+        EXPECT_EQ(failure_text(failure, c.lang), words.what + "\n\n" + words.advice) << c.lang;
+    }
+    const PrintFailure failure(PrintFailureKind::file_unreadable, file, "cannot find page 3");
+    EXPECT_EQ(failure.original(), "cannot find page 3");
+    EXPECT_THAT(failure.what(), HasSubstr("cannot find page 3"));
+    EXPECT_THAT(failure.what(), HasSubstr("orders_4 на лист.pdf"));
 }
 
 TEST(FailureWords, KindsWithoutFilesAndFixedTexts) {

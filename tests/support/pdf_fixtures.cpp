@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "merge/pdf_context.h"
@@ -214,6 +215,44 @@ PdfEdit delete_content_object(int index) {
     };
 }
 
+namespace {
+
+// RGB samples that change from each pixel to the next, as a photograph's do.
+std::string photo_samples(int width, int height, int seed) {
+    std::string samples;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            samples += static_cast<char>(x * 255 / width);
+            samples += static_cast<char>(y * 255 / height);
+            samples += static_cast<char>((x * y * 7 + seed * 31) & 255);
+        }
+    }
+    return samples;
+}
+
+}  // namespace
+
+void make_drawn_pdf(const std::filesystem::path& path, double width, double height, int seed) {
+    const std::string w = number(width), h = number(height);
+    const std::string content =
+        "q " + number(width * 0.7) + " 0 0 " + number(height * 0.4) + " " + number(width * 0.15) + " " +
+        number(height * 0.3) + " cm /Im Do Q " + "BT /F 16 Tf 12 " + number(height - 30) + " Td (WAYBILL " +
+        std::to_string(seed) + " Kaspi) Tj ET 0 0 0.6 RG 2.5 w 10 10 m " + number(width - 10) + " " +
+        number(height - 10) + " l S 0.8 0.1 0 rg 20 20 " + number(width * 0.3) + " 40 re f";
+    const std::string pdf = raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h +
+            "] /Contents 4 0 R /Resources << /XObject << /Im 5 0 R >> /Font << /F << /Type /Font /Subtype "
+            "/Type1 /BaseFont /Helvetica >> >> >> >>",
+        stream_object(content),
+        stream_object(photo_samples(120, 90, seed),
+                      "/Type /XObject /Subtype /Image /Width 120 /Height 90 /ColorSpace /DeviceRGB "
+                      "/BitsPerComponent 8"),
+    });
+    write_file(path, pdf);
+}
+
 void make_labelled_pdf(const std::filesystem::path& path, const std::string& prefix, int count) {
     std::vector<PageSpec> pages(count);
     for (int i = 0; i < count; ++i) pages[i].label = "<" + prefix + "-" + std::to_string(i + 1) + ">";
@@ -318,23 +357,54 @@ std::optional<Box> find_text(const std::filesystem::path& path, int index, const
     return to_box(fz_rect_from_quad(hit));
 }
 
-Raster render_page(const std::filesystem::path& path, int index, double zoom) {
+Raster render_page(const std::filesystem::path& path, int index, double zoom, Colours colours) {
     Opened pdf(path);
     fz_context* ctx = pdf.ctx();
     fz_pixmap* pixmap = nullptr;
+    fz_colorspace* space = colours == Colours::rgb ? fz_device_rgb(ctx) : fz_device_gray(ctx);
     guarded(ctx, [&] {
-        pixmap = fz_new_pixmap_from_page_number(ctx, pdf.fz(), index, fz_scale(zoom, zoom),
-                                                fz_device_gray(ctx), 0);
+        pixmap = fz_new_pixmap_from_page_number(ctx, pdf.fz(), index, fz_scale(zoom, zoom), space, 0);
     });
     Raster raster;
     raster.width = fz_pixmap_width(ctx, pixmap);
     raster.height = fz_pixmap_height(ctx, pixmap);
+    raster.components = fz_pixmap_components(ctx, pixmap);
     const unsigned char* samples = fz_pixmap_samples(ctx, pixmap);
     const int stride = static_cast<int>(fz_pixmap_stride(ctx, pixmap));
+    const int row = raster.width * raster.components;
     for (int y = 0; y < raster.height; ++y)
-        raster.pixels.insert(raster.pixels.end(), samples + y * stride, samples + y * stride + raster.width);
+        raster.pixels.insert(raster.pixels.end(), samples + y * stride, samples + y * stride + row);
     fz_drop_pixmap(ctx, pixmap);
     return raster;
+}
+
+RasterMatch match_rendering(const unsigned char* rgb, std::size_t stride, int width, int height,
+                            const Raster& rendering) {
+    if (rendering.components != 3 || width > rendering.width || height > rendering.height)
+        throw std::invalid_argument("the pixels are not part of the rendering");
+    const auto value = [&](int x, int y, int c) {
+        return int(rendering.pixels[(std::size_t(y) * rendering.width + x) * 3 + c]);
+    };
+    RasterMatch match;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const int drawn = rgb[y * stride + std::size_t(x) * 3 + c];
+                ++match.values;
+                if (std::abs(drawn - value(x, y, c)) <= 2) continue;
+                int low = 255, high = 0;
+                for (int row = std::max(y - 1, 0); row <= std::min(y + 1, rendering.height - 1); ++row) {
+                    for (int column = std::max(x - 1, 0); column <= std::min(x + 1, rendering.width - 1);
+                         ++column)
+                        low = std::min(low, value(column, row, c)),
+                        high = std::max(high, value(column, row, c));
+                }
+                const bool near = drawn >= low - 24 && drawn <= high + 24;
+                ++(near ? match.moved : match.unmatched);
+            }
+        }
+    }
+    return match;
 }
 
 std::optional<Box> dark_bounds(const std::filesystem::path& path, int index, double zoom,

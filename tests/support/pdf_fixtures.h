@@ -67,6 +67,11 @@ PdfEdit put_entries(int index, const std::string& entries);
 // The content stream of page `index` removed from the file; the page still refers to it.
 PdfEdit delete_content_object(int index);
 
+// A one-page PDF of `width` x `height` points drawn as renderings are hard to get right: text, a
+// slanted line, a filled box and a photo-like image scaled across the middle of the page, the whole
+// depending on `seed`.
+void make_drawn_pdf(const std::filesystem::path& path, double width, double height, int seed);
+
 // Convenience: `count` A4 portrait pages labelled "<prefix-1>", "<prefix-2>", ...
 void make_labelled_pdf(const std::filesystem::path& path, const std::string& prefix, int count);
 
@@ -99,12 +104,31 @@ std::optional<Box> find_text(const std::filesystem::path& path, int index, const
 std::optional<Box> dark_bounds(const std::filesystem::path& path, int index, double zoom,
                                std::optional<Box> area = std::nullopt);
 
-// Greyscale rendering of a page (one byte per pixel, rows top-down).
+// A rendering of a page by MuPDF's own page-to-pixmap call, in grey (one byte per pixel) or RGB (three),
+// rows top-down.
+enum class Colours { grey, rgb };
 struct Raster {
     int width = 0, height = 0;
+    int components = 1;
     std::vector<unsigned char> pixels;
 };
-Raster render_page(const std::filesystem::path& path, int index, double zoom);
+Raster render_page(const std::filesystem::path& path, int index, double zoom,
+                   Colours colours = Colours::grey);
+
+// How far RGB pixels drawn a band at a time stand from MuPDF's rendering of the whole page. MuPDF clips
+// what it draws to the rows of the band, which moves some edges inside it by a fraction of a pixel: the
+// anti-aliasing of a slanted line, the pixels of an enlarged image. A value within 2 of the rendering's
+// matches; one no more than 24 outside the range of the rendering's values at that place and the pixels
+// around it is moved; any other (a seam, a band missing or drawn elsewhere) is unmatched.
+struct RasterMatch {
+    std::size_t values = 0;
+    std::size_t moved = 0;
+    std::size_t unmatched = 0;
+};
+
+// `rgb`, rows of `stride` bytes, holds the `width` x `height` pixels at the top-left of `rendering` (RGB).
+RasterMatch match_rendering(const unsigned char* rgb, std::size_t stride, int width, int height,
+                            const Raster& rendering);
 
 // The message MuPDF gives when it opens the file and loads and draws every page; empty when all
 // of that succeeds. Warnings emitted on the way are appended to `warnings` when given.

@@ -1,0 +1,149 @@
+#include "ui/sheet_printout.h"
+
+#include <wx/bitmap.h>
+#include <wx/dc.h>
+#include <wx/image.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <numeric>
+
+#include "foundation/print_failure.h"
+#include "merge/merger.h"
+#include "platform/utf8_path.h"
+#include "ui/sheet_placement.h"
+
+namespace brenvik {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+PixelRect pixel_rect(const wxRect& rect) {
+    return {double(rect.x), double(rect.y), double(rect.width), double(rect.height)};
+}
+
+// One band drawn with its top-left corner at row `band.top` of the DC's logical units. The image holds
+// the band as rendered and is freed as soon as the toolkit has its own copy.
+void draw_band(wxDC& dc, const SheetReader& reader, int index, double dpi, int width, Band band) {
+    wxImage image(width, band.rows, false);
+    reader.render_into(index, dpi, band, {image.GetData(), std::size_t(width) * band.rows * 3});
+    const wxBitmap bitmap(image);
+    image.Destroy();
+    dc.DrawBitmap(bitmap, 0, band.top);
+}
+
+// Rows per band. Where the DC scales a 300 dpi rendering down to a printer of fewer dots, each band
+// ends on a whole printer pixel, so that no band edge falls inside a printed row and shows as a seam.
+int band_rows(int ppi) {
+    if (ppi >= MIN_PRINT_DPI) return BAND_ROWS;
+    const int step = MIN_PRINT_DPI / std::gcd(ppi, MIN_PRINT_DPI);
+    return std::max(step, BAND_ROWS / step * step);
+}
+
+}  // namespace
+
+SheetPrintout::SheetPrintout(const fs::path& pdf)
+    : wxPrintout(wxString::FromUTF8(path_to_utf8(pdf.filename()))), reader_(pdf) {}
+
+bool SheetPrintout::HasPage(int page) {
+    return page >= 1 && page <= reader_.count();
+}
+
+void SheetPrintout::GetPageInfo(int* min_page, int* max_page, int* from_page, int* to_page) {
+    *min_page = 1;
+    *max_page = reader_.count();
+    *from_page = 1;
+    *to_page = reader_.count();
+}
+
+bool SheetPrintout::OnPrintPage(int page) {
+    // A failure may not unwind through the toolkit (on GTK it calls this from C): it ends the printing (GTK
+    // asks for every page regardless) and waits for print_sheets.
+    if (failure_) return false;
+    try {
+        draw_sheet(page - 1);
+        return true;
+    } catch (...) {
+        failure_ = std::current_exception();
+        return false;
+    }
+}
+
+void SheetPrintout::draw_sheet(int index) {
+    wxDC& dc = *GetDC();
+    // Logical units: printer pixels across, as long down, from the printable area's corner. The DC's own
+    // pixels are the printer's when printing and the screen's in a preview.
+    MapScreenSizeToDevice();
+    int ppi_x = 0, ppi_y = 0;
+    GetPPIPrinter(&ppi_x, &ppi_y);
+    double scale_x = 1, scale_y = 1;
+    dc.GetUserScale(&scale_x, &scale_y);
+    const double across = ppi_x * scale_x;  // the DC's pixels per inch of paper
+    const double down = ppi_y * scale_y;
+    dc.SetUserScale(scale_x, down / ppi_x);
+
+    const SheetPlacement place = place_sheet(reader_.size(index), ppi_x, pixel_rect(GetLogicalPaperRect()),
+                                             pixel_rect(GetLogicalPageRect()));
+    // One pixel of the rendering is one pixel of the DC, also when the sheet is scaled down; a printer of
+    // less than 300 dpi gets 300 and the DC scales it down. A preview gets the screen's pixels.
+    const double rendered_ppi = IsPreview() ? across : std::max(across, double(MIN_PRINT_DPI));
+    const double dpi = rendered_ppi * place.scale;
+    // From here one logical unit is one pixel of the rendering, the origin at the sheet's corner.
+    dc.SetDeviceOrigin(dc.LogicalToDeviceX(place.x), dc.LogicalToDeviceY(place.y));
+    dc.SetUserScale(across / rendered_ppi, down / rendered_ppi);
+    const PixelSize size = reader_.pixel_size(index, dpi);
+    const int rows = across < rendered_ppi ? band_rows(ppi_x) : BAND_ROWS;
+    for (const Band& band : sheet_bands(size.height, rows))
+        draw_band(dc, reader_, index, dpi, size.width, band);
+}
+
+namespace {
+
+[[noreturn]] void rethrow_as_print_failure(std::exception_ptr failure, const fs::path& pdf) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PdfError& e) {
+        if (e.out_of_memory()) throw;
+        throw PrintFailure(PrintFailureKind::file_unreadable, pdf, e.what());
+    }
+}
+
+std::unique_ptr<SheetPrintout> open_printout(const fs::path& pdf) {
+    try {
+        return std::make_unique<SheetPrintout>(pdf);
+    } catch (const PdfError&) {
+        rethrow_as_print_failure(std::current_exception(), pdf);
+    }
+}
+
+}  // namespace
+
+PrintOutcome print_sheets(wxWindow* parent, const fs::path& pdf, int nup) {
+    const std::unique_ptr<SheetPrintout> printout = open_printout(pdf);
+    wxPrintData print_data;
+    // Layout 1 keeps each waybill's own size: the system's paper, which is the seller's label paper when
+    // the label printer is the default one.
+    if (nup != 1) {
+        print_data.SetPaperId(wxPAPER_A4);
+        print_data.SetOrientation(wxPORTRAIT);
+    }
+    // On Windows the data of the default printer is missing when no printer is installed; the dialog would
+    // then come back as cancelled.
+    if (!print_data.IsOk()) throw PrintFailure(PrintFailureKind::no_printer, pdf, "no printer is installed");
+    wxPrintDialogData dialog_data(print_data);
+    dialog_data.SetAllPages(true);
+    dialog_data.SetMinPage(1);
+    dialog_data.SetMaxPage(printout->count());
+    dialog_data.SetFromPage(1);
+    dialog_data.SetToPage(printout->count());
+
+    wxPrinter printer(&dialog_data);
+    const bool printed = printer.Print(parent, printout.get(), true);
+    if (printout->failure()) rethrow_as_print_failure(printout->failure(), pdf);
+    if (printed) return PrintOutcome::printed;
+    if (wxPrinter::GetLastError() == wxPRINTER_CANCELLED) return PrintOutcome::cancelled;
+    throw PrintFailure(PrintFailureKind::printer_error, pdf, "the system reported a printing error");
+}
+
+}  // namespace brenvik
