@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/dialogs.h"
+#include "foundation/error_log.h"
 #include "foundation/settings.h"
 #include "foundation/texts.h"
 #include "merge/file_failure.h"
@@ -55,6 +57,7 @@ constexpr Wording WORDINGS[] = {
     {FailureKind::out_of_memory, "failure_out_of_memory_waybill", Names::given},
     {FailureKind::out_of_memory, "failure_out_of_memory", Names::none},
     {FailureKind::output_check_failed, "failure_output_check_failed", Names::given},
+    {FailureKind::sheets_unreadable, "failure_sheets_unreadable", Names::given},
 };
 
 // The first wording of the kind that can be said: one that names the failure's files only when it has some.
@@ -128,6 +131,11 @@ FailureWords failure_words(std::exception_ptr failure, std::string_view lang, st
 std::string failure_text(std::exception_ptr failure, std::string_view lang, std::string_view archive) {
     const FailureWords words = failure_words(failure, lang, archive);
     return words.advice.empty() ? words.what : words.what + "\n\n" + words.advice;
+}
+
+void report_failure(std::string_view log_title, Dialogs& dialogs) {
+    write_error_log(log_title, std::current_exception());
+    dialogs.show_error(failure_text(std::current_exception(), current_language()));
 }
 
 }  // namespace brenvik

@@ -64,6 +64,17 @@ constexpr TextEntry ENTRIES[] = {
     {"btn_open_folder", "PDF қалтасы"},
     {"btn_close", "Жабу"},
     {"open_help", "Нұсқаулық"},
+    {"btn_print", "Басып шығару"},
+
+    // Print preview.
+    {"print_title", "Басып шығару: {name}"},
+    {"print_sheet_of", "Парақ {number}, барлығы {total}"},
+    {"print_previous", "Алдыңғы"},
+    {"print_next", "Келесі"},
+    {"print_zoom_out", "Кішірейту"},
+    {"print_zoom_in", "Үлкейту"},
+    {"print_zoom_fit", "Толық парақ"},
+    {"print_start", "Басып шығару…"},
 
     // Old sheets cleanup.
     {"answer_yes", "Иә"},
@@ -139,6 +150,10 @@ constexpr TextEntry ENTRIES[] = {
     {"failure_output_check_failed",
      "Дайын PDF файлы тексеруден өтпеді:\n{files}\n\nБіріктіруді қайта іске қосыңыз. Қате қайталанса, "
      "error.log файлын Telegram-ға жіберіңіз."},
+    {"failure_sheets_unreadable",
+     "Дайын PDF файлын басып шығаруға ашу мүмкін болмады:\n{files}\n\nФайлдың жойылмағанын және басқа "
+     "жерге жылжытылмағанын тексеріп, біріктіруді қайта іске қосыңыз. Қате қайталанса, error.log файлын "
+     "Telegram-ға жіберіңіз."},
     {"language_not_saved",
      "Таңдалған тілді баптаулар файлына сақтау мүмкін болмады:\n{path}\n\nДискіде орын бар екенін және бұл "
      "қалтаға жазуға болатынын тексеріп, тілді қайта таңдаңыз."},

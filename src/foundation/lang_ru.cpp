@@ -63,6 +63,17 @@ constexpr TextEntry ENTRIES[] = {
     {"btn_open_folder", "Папка с PDF"},
     {"btn_close", "Закрыть"},
     {"open_help", "Инструкция"},
+    {"btn_print", "Печать"},
+
+    // Print preview.
+    {"print_title", "Печать: {name}"},
+    {"print_sheet_of", "Лист {number} из {total}"},
+    {"print_previous", "Предыдущий"},
+    {"print_next", "Следующий"},
+    {"print_zoom_out", "Уменьшить"},
+    {"print_zoom_in", "Увеличить"},
+    {"print_zoom_fit", "Весь лист"},
+    {"print_start", "Печать…"},
 
     // Old sheets cleanup.
     {"answer_yes", "Да"},
@@ -138,6 +149,9 @@ constexpr TextEntry ENTRIES[] = {
     {"failure_output_check_failed",
      "Готовый PDF-файл не прошёл проверку:\n{files}\n\nЗапустите объединение снова. Если ошибка повторится, "
      "пришлите файл error.log в Telegram."},
+    {"failure_sheets_unreadable",
+     "Не удаётся открыть готовый PDF-файл для печати:\n{files}\n\nПроверьте, что файл не удалён и не "
+     "перемещён, и запустите объединение снова. Если ошибка повторится, пришлите файл error.log в Telegram."},
     {"language_not_saved",
      "Не удалось сохранить выбранный язык в файл настроек:\n{path}\n\nПроверьте, что на диске есть место и "
      "в эту папку можно записывать, и выберите язык ещё раз."},

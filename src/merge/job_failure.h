@@ -29,6 +29,7 @@ enum class FailureKind {
     file_in_use,          // files: the file another program holds
     out_of_memory,
     output_check_failed,  // the written output does not hold what the job reports
+    sheets_unreadable,    // files: a written output that cannot be opened or drawn again, for printing
     unexpected,           // anything else: only the original message is known
 };
 

@@ -67,11 +67,22 @@ std::vector<ZipMember> waybills(int count) {
 // what happened and keeping them out of the advice; the one text is both parts with a blank line between.
 TEST(FailureWords, EveryKindNamesItsFilesInBothLanguages) {
     const FailureKind named[] = {
-        FailureKind::archive_missing,  FailureKind::archive_unreadable,  FailureKind::archive_damaged,
-        FailureKind::member_encrypted, FailureKind::member_unsupported,  FailureKind::archive_too_large,
-        FailureKind::no_pdf,           FailureKind::waybill_password,    FailureKind::waybill_no_pages,
-        FailureKind::waybill_damaged,  FailureKind::folder_not_writable, FailureKind::disk_full,
-        FailureKind::path_too_long,    FailureKind::file_in_use,         FailureKind::output_check_failed,
+        FailureKind::archive_missing,
+        FailureKind::archive_unreadable,
+        FailureKind::archive_damaged,
+        FailureKind::member_encrypted,
+        FailureKind::member_unsupported,
+        FailureKind::archive_too_large,
+        FailureKind::no_pdf,
+        FailureKind::waybill_password,
+        FailureKind::waybill_no_pages,
+        FailureKind::waybill_damaged,
+        FailureKind::folder_not_writable,
+        FailureKind::disk_full,
+        FailureKind::path_too_long,
+        FailureKind::file_in_use,
+        FailureKind::output_check_failed,
+        FailureKind::sheets_unreadable,
     };
     const std::vector<std::string> seven = {"01.pdf", "02.pdf", "03.pdf", "04.pdf",
                                             "05.pdf", "06.pdf", "07.pdf"};
