@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/dialogs.h"
+#include "foundation/error_log.h"
 #include "foundation/print_failure.h"
 #include "foundation/settings.h"
 #include "foundation/texts.h"
@@ -143,6 +145,11 @@ FailureWords failure_words(std::exception_ptr failure, std::string_view lang, st
 std::string failure_text(std::exception_ptr failure, std::string_view lang, std::string_view archive) {
     const FailureWords words = failure_words(failure, lang, archive);
     return words.advice.empty() ? words.what : words.what + "\n\n" + words.advice;
+}
+
+void report_failure(std::string_view log_title, Dialogs& dialogs) {
+    write_error_log(log_title, std::current_exception());
+    dialogs.show_error(failure_text(std::current_exception(), current_language()));
 }
 
 }  // namespace brenvik

@@ -8,6 +8,8 @@
 
 namespace brenvik {
 
+class Dialogs;
+
 // A caught failure as the job's kinds see it: a JobFailure as it is; a file-system or system
 // error by its code, naming the file it names; std::bad_alloc and the PDF library's lack of memory
 // as lack of memory; anything else
@@ -28,5 +30,9 @@ FailureWords failure_words(std::exception_ptr failure, std::string_view lang, st
 
 // The same words as one text: what happened, a blank line and the advice.
 std::string failure_text(std::exception_ptr failure, std::string_view lang, std::string_view archive = {});
+
+// Called while a failure of a window's action is handled: logs it under `log_title` and shows its words
+// in the language in force.
+void report_failure(std::string_view log_title, Dialogs& dialogs);
 
 }  // namespace brenvik

@@ -49,18 +49,32 @@ struct ButtonPlace {
     int column;
 };
 
-// The second row starts one column further in, so its three buttons stand between the four above.
-constexpr std::array<ButtonPlace, 7> BUTTONS = {{
+// Two rows of four: what to do with the files above, the window's own matters below. The buttons of a
+// column are as wide as its widest; the order here is the order of the Tab key.
+constexpr std::array<ButtonPlace, 8> BUTTONS = {{
     {"btn_open_all", 17, 0, 0},
-    {"btn_open_new", 17, 0, 2},
-    {"btn_open_folder", 17, 0, 4},
-    {"clean_old_sheets", 22, 0, 6},
+    {"btn_open_new", 17, 0, 1},
+    {"btn_print", 17, 0, 2},
+    {"btn_open_folder", 17, 0, 3},
+    {"clean_old_sheets", 22, 1, 0},
     {"open_help", 17, 1, 1},
-    {"change_language", 17, 1, 3},
-    {"btn_close", 17, 1, 5},
+    {"change_language", 17, 1, 2},
+    {"btn_close", 17, 1, 3},
 }};
 
-enum ButtonIndex { ALL, NEW, FOLDER, TIDY, HELP, LANGUAGE, CLOSE };
+// Marks a child window's event loop as running for as long as the object lives.
+class ChildWindowOpen {
+public:
+    explicit ChildWindowOpen(bool& open) : open_(open) { open_ = true; }
+    ~ChildWindowOpen() { open_ = false; }
+    ChildWindowOpen(const ChildWindowOpen&) = delete;
+    ChildWindowOpen& operator=(const ChildWindowOpen&) = delete;
+
+private:
+    bool& open_;
+};
+
+enum ButtonIndex { ALL, NEW, PRINT, FOLDER, TIDY, HELP, LANGUAGE, CLOSE };
 
 class ResultWindow {
 public:
@@ -159,13 +173,14 @@ private:
                 texts.push_back(wx_text(t(BUTTONS[i].key, std::string(code))));
             set_width_chars(button, BUTTONS[i].chars, texts);
             auto* cell = new wxBoxSizer(wxHORIZONTAL);
-            cell->Add(button, 0, wxTOP | wxBOTTOM, win_->FromDIP(4));
-            grid->Add(cell, wxGBPosition(BUTTONS[i].row, BUTTONS[i].column), wxGBSpan(1, 2), wxLEFT | wxRIGHT,
-                      win_->FromDIP(6));
+            cell->Add(button, 1, wxTOP | wxBOTTOM, win_->FromDIP(4));
+            grid->Add(cell, wxGBPosition(BUTTONS[i].row, BUTTONS[i].column), wxGBSpan(1, 1),
+                      wxEXPAND | wxLEFT | wxRIGHT, win_->FromDIP(6));
             buttons_[i] = button;
         }
         on_click(ALL, [this] { open_all_pdf(); });
         on_click(NEW, [this] { open_new_pdf(); });
+        on_click(PRINT, [this] { print(); });
         on_click(FOLDER, [this] { open_folder(); });
         on_click(TIDY, [this] { tidy_up(); });
         on_click(HELP, [this] { open_help(services_.dialogs); });
@@ -183,8 +198,7 @@ private:
             try {
                 action();
             } catch (const std::exception&) {
-                write_error_log(RESULT_ACTION_FAILED_TITLE, std::current_exception());
-                services_.dialogs.show_error(failure_text(std::current_exception(), current_language()));
+                report_failure(RESULT_ACTION_FAILED_TITLE, services_.dialogs);
             }
         });
     }
@@ -193,6 +207,16 @@ private:
 
     void open_new_pdf() {
         if (result_.out_pdf_new) services_.dialogs.open_path(*result_.out_pdf_new);
+    }
+
+    // The file the seller prints next: the one with the new waybills, else the one with all.
+    void print() {
+        {
+            const ChildWindowOpen open(child_window_open_);
+            show_print_preview(win_, result_.out_pdf_new.value_or(result_.out_pdf_all), result_.nup,
+                               services_.print, services_.dialogs);
+        }
+        finish_closing();
     }
 
     void open_folder() { services_.dialogs.open_path(result_.out_pdf_all.parent_path()); }
@@ -210,15 +234,13 @@ private:
             bring_language_window_forward();
             return;
         }
-        language_window_open_ = true;
-        const std::optional<std::string> chosen = services_.choose_language(win_);
-        language_window_open_ = false;
-        if (closed_) {
-            // Closed while the language window was open: finish closing now that its loop is over.
-            win_->Destroy();
-            return;
+        std::optional<std::string> chosen;
+        {
+            const ChildWindowOpen language(language_window_open_);
+            const ChildWindowOpen open(child_window_open_);
+            chosen = services_.choose_language(win_);
         }
-        if (!chosen) return;
+        if (finish_closing() || !chosen) return;
         write_language(data_dir(), *chosen);
         try {
             services_.install_menu();
@@ -272,20 +294,26 @@ private:
         label->SetLabelText(wrap > 0 ? wrap_text(label, plain, wrap) : plain);
     }
 
-    // While the language window runs its own event loop inside change_language, only it goes here: it
-    // then counts as closed without a choice, and change_language closes this window after it. Destroying
-    // this window first would destroy the language window a second time and end this window's event loop
-    // from inside the language window's.
+    // While a child window (the language window, the print preview) runs its own event loop inside an
+    // action of this one, only the child goes here: the language window then counts as closed without a
+    // choice, and the action closes this window after it (finish_closing). Destroying this window first
+    // would destroy the child a second time and end this window's event loop from inside the child's.
     void close() {
         if (closed_) return;
         closed_ = true;
-        if (!language_window_open_) {
+        if (!child_window_open_) {
             win_->Destroy();
             return;
         }
         for (wxWindow* child : win_->GetChildren()) {
             if (child->IsTopLevel()) child->Destroy();
         }
+    }
+
+    // After a child window's loop is over: closes this window when it was closed meanwhile.
+    bool finish_closing() {
+        if (closed_) win_->Destroy();
+        return closed_;
     }
 
     const MergeResult& result_;
@@ -300,6 +328,7 @@ private:
     int text_room_ = DETAILS_WRAP;
     bool closed_ = false;
     bool language_window_open_ = false;
+    bool child_window_open_ = false;
 };
 
 }  // namespace
@@ -315,6 +344,7 @@ void show_done(const MergeResult& result) {
         dialogs,
         [](wxWindow* parent) { return choose_language_window(parent); },
         [] { install_context_menu_silent(); },
+        print_sheets,
     };
     show_done(result, services);
 }

@@ -7,6 +7,7 @@
 
 #include "foundation/dialogs.h"
 #include "merge/archive_job.h"
+#include "ui/print_preview.h"
 
 class wxWindow;
 
@@ -26,6 +27,8 @@ struct ResultServices {
     std::function<std::optional<std::string>(wxWindow* parent)> choose_language;
     // Writes the Explorer menu in the language just saved; throws when that fails.
     std::function<void()> install_menu;
+    // Prints a merged file through the system's print dialog (print_sheets).
+    PrintFunction print;
 };
 
 // Shows what a finished run wrote and offers what to do next; returns when the window has been closed.

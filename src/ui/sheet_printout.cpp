@@ -98,9 +98,7 @@ void SheetPrintout::draw_sheet(int index) {
         draw_band(dc, reader_, index, dpi, size.width, band);
 }
 
-namespace {
-
-[[noreturn]] void rethrow_as_print_failure(std::exception_ptr failure, const fs::path& pdf) {
+void rethrow_as_print_failure(std::exception_ptr failure, const fs::path& pdf) {
     try {
         std::rethrow_exception(failure);
     } catch (const PdfError& e) {
@@ -108,6 +106,8 @@ namespace {
         throw PrintFailure(PrintFailureKind::file_unreadable, pdf, e.what());
     }
 }
+
+namespace {
 
 std::unique_ptr<SheetPrintout> open_printout(const fs::path& pdf) {
     try {

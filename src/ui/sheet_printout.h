@@ -41,6 +41,10 @@ private:
 
 enum class PrintOutcome { printed, cancelled };
 
+// The library's failure to read `pdf` (a PdfError in `failure`) as the file being unreadable; lack of
+// memory stays itself.
+[[noreturn]] void rethrow_as_print_failure(std::exception_ptr failure, const std::filesystem::path& pdf);
+
 // Opens the system's print dialog for the sheets of `pdf` (A4 portrait preselected for layouts 4, 6 and
 // 9) and prints them, each at 100 % unless it does not fit the paper. A cancel is no failure; a failure
 // throws PrintFailure (no printer, the printer's error, a file that cannot be read) or lack of memory.

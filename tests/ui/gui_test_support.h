@@ -13,8 +13,12 @@
 #include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -96,6 +100,34 @@ inline void once(std::function<bool()> ready, std::function<void()> step) {
         run();
     });
     timer->Start(20);
+}
+
+// Gives the window the keyboard as a seller's click on it would, then presses the key, and handles the
+// window's events until the key has reached it (a key on a loaded display can take a while) and a moment
+// more for it to act. Without a window manager X gives the keyboard to the window under the pointer.
+inline void press_key(wxTopLevelWindow* win, int key) {
+    bool arrived = false;
+    const auto spy = [&arrived](wxKeyEvent& event) {
+        arrived = true;
+        event.Skip();  // on to the window's own handling
+    };
+    win->Bind(wxEVT_CHAR_HOOK, spy);
+    const wxWeakRef<wxTopLevelWindow> still_there(win);
+    wxUIActionSimulator sim;
+    const wxRect area = win->GetScreenRect();
+    sim.MouseMove(area.GetLeft() + area.width / 2, area.GetTop() + 4);
+    win->Raise();
+    wxYield();
+    sim.Char(key);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!arrived && std::chrono::steady_clock::now() < limit) {
+        wxMilliSleep(10);
+        wxYield();
+    }
+    EXPECT_TRUE(arrived) << "the key never reached the window";
+    wxMilliSleep(300);
+    wxYield();
+    if (still_there) still_there->Unbind(wxEVT_CHAR_HOOK, spy);
 }
 
 // Points HOME, and with it the per-user settings, at a fresh folder for the life of the object.

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
-#include <wx/uiaction.h>
-#include <wx/weakref.h>
 
 #include <chrono>
 #include <functional>
@@ -25,35 +23,8 @@ namespace brenvik {
 namespace {
 
 namespace fs = std::filesystem;
+using testutil::press_key;
 using testutil::when_shown;
-
-// Gives the window the keyboard as a seller's click on it would, then presses the key, and handles the
-// window's events until the key has reached it (a key on a loaded display can take a while) and a moment
-// more for it to act. Without a window manager X gives the keyboard to the window under the pointer.
-void press(wxTopLevelWindow* win, int key) {
-    bool arrived = false;
-    const auto spy = [&arrived](wxKeyEvent& event) {
-        arrived = true;
-        event.Skip();  // on to the window's own handling
-    };
-    win->Bind(wxEVT_CHAR_HOOK, spy);
-    const wxWeakRef<wxTopLevelWindow> still_there(win);
-    wxUIActionSimulator sim;
-    const wxRect area = win->GetScreenRect();
-    sim.MouseMove(area.GetLeft() + area.width / 2, area.GetTop() + 4);
-    win->Raise();
-    wxYield();
-    sim.Char(key);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!arrived && std::chrono::steady_clock::now() < limit) {
-        wxMilliSleep(10);
-        wxYield();
-    }
-    EXPECT_TRUE(arrived) << "the key never reached the window";
-    wxMilliSleep(300);
-    wxYield();
-    if (still_there) still_there->Unbind(wxEVT_CHAR_HOOK, spy);
-}
 
 // What a window did with a key: whether it went, and what it answered.
 struct Outcome {
@@ -85,7 +56,7 @@ protected:
     Outcome after_key(int key, const std::function<std::string()>& open) {
         bool still_open = false;
         when_shown([key, &still_open](wxTopLevelWindow* win) {
-            press(win, key);
+            press_key(win, key);
             // A window the key left open is closed by the test.
             if (testutil::newest_shown_window() == win) {
                 still_open = true;
@@ -100,7 +71,8 @@ protected:
 
     std::string show_result() {
         testutil::FakeDialogs dialogs;
-        const ResultServices services{dialogs, [](wxWindow*) { return std::optional<std::string>(); }, [] {}};
+        const ResultServices services{
+            dialogs, [](wxWindow*) { return std::optional<std::string>(); }, [] {}, {}};
         show_done(result, services);
         return dialogs.opened_paths.empty() ? "" : dialogs.opened_paths.front().filename().string();
     }
@@ -161,7 +133,7 @@ TEST_F(Keyboard, EscapeLeavesTheProgressWindowStandingUntilTheJobIsDone) {
     bool still_open = false;
     bool done = false;
     when_shown([&](wxTopLevelWindow* win) {
-        press(win, WXK_ESCAPE);
+        press_key(win, WXK_ESCAPE);
         still_open = testutil::newest_shown_window() == win;
         done = true;
     });

@@ -30,9 +30,10 @@ using testutil::children_of;
 using testutil::utf8;
 using testutil::when_shown;
 
-const std::vector<std::string> BUTTON_KEYS = {"btn_open_all",     "btn_open_new", "btn_open_folder",
-                                              "clean_old_sheets", "open_help",    "change_language",
-                                              "btn_close"};
+// Row by row, in the order of the Tab key.
+const std::vector<std::string> BUTTON_KEYS = {"btn_open_all",    "btn_open_new",     "btn_print",
+                                              "btn_open_folder", "clean_old_sheets", "open_help",
+                                              "change_language", "btn_close"};
 
 // The window as the user sees it at one moment.
 struct Seen {
@@ -73,7 +74,8 @@ protected:
                                   ++menu_writes;
                                   menu_language = current_language();
                                   if (menu_fails) throw std::runtime_error("registry refused");
-                              }};
+                              },
+                              {}};
     }
 
     static wxButton* button(wxTopLevelWindow* win, const std::string& key, const std::string& lang) {
@@ -147,7 +149,7 @@ void expect_centred(const Seen& seen) {
     EXPECT_EQ(seen.position, wxPoint(centre.x, centre.y));
 }
 
-TEST_F(ResultWindow, ShowsTheRunInTheSavedLanguageWithStaggeredButtons) {
+TEST_F(ResultWindow, ShowsTheRunInTheSavedLanguageWithButtonsInAGridOfTwoRowsOfFour) {
     for (const std::string lang : {"ru", "kk"}) {
         SCOPED_TRACE(lang);
         use_language(lang);
@@ -169,26 +171,23 @@ TEST_F(ResultWindow, ShowsTheRunInTheSavedLanguageWithStaggeredButtons) {
         EXPECT_TRUE(seen.new_enabled);
         expect_centred(seen);
 
-        // Four buttons in the first row; the three of the second stand between them.
+        // Two rows of four: each row on one line, left to right as listed; each column one width, its
+        // buttons one above the other.
         const auto& p = seen.places;
-        ASSERT_EQ(p.size(), 7u);
-        for (const char* key : {"btn_open_new", "btn_open_folder", "clean_old_sheets"}) {
-            EXPECT_EQ(p.at(key).y, p.at("btn_open_all").y) << key;
-        }
-        for (const char* key : {"open_help", "change_language", "btn_close"}) {
-            EXPECT_GT(p.at(key).y, p.at("btn_open_all").GetBottom()) << key;
-        }
-        const auto centre_x = [&](const char* key) { return p.at(key).x + p.at(key).width / 2; };
-        const std::vector<const char*> zigzag = {"btn_open_all",    "open_help",       "btn_open_new",
-                                                 "change_language", "btn_open_folder", "btn_close",
-                                                 "clean_old_sheets"};
-        for (std::size_t i = 1; i < zigzag.size(); ++i) {
-            EXPECT_LT(centre_x(zigzag[i - 1]), centre_x(zigzag[i])) << zigzag[i];
-        }
-        EXPECT_GT(p.at("clean_old_sheets").width, p.at("btn_open_all").width);
-        for (const char* key :
-             {"btn_open_new", "btn_open_folder", "open_help", "change_language", "btn_close"}) {
-            EXPECT_EQ(p.at(key).width, p.at("btn_open_all").width) << key;
+        ASSERT_EQ(p.size(), 8u);
+        const auto key = [](int row, int column) { return BUTTON_KEYS[4 * row + column]; };
+        for (int column = 0; column < 4; ++column) {
+            SCOPED_TRACE(column);
+            const wxRect above = p.at(key(0, column));
+            const wxRect below = p.at(key(1, column));
+            EXPECT_EQ(above.y, p.at(key(0, 0)).y);
+            EXPECT_EQ(below.y, p.at(key(1, 0)).y);
+            EXPECT_GT(below.y, above.GetBottom());
+            EXPECT_EQ(below.x, above.x);
+            EXPECT_EQ(below.width, above.width);
+            if (column > 0) {
+                EXPECT_GT(above.x, p.at(key(0, column - 1)).GetRight());
+            }
         }
     }
 }
@@ -410,7 +409,7 @@ TEST_F(ResultWindow, NothingMovesOrGrowsThroughManyLanguageChanges) {
         SCOPED_TRACE(std::to_string(i) + " " + order[i]);
         EXPECT_EQ(seen[i].size, seen[0].size);
         EXPECT_EQ(seen[i].position, seen[0].position);
-        ASSERT_EQ(seen[i].places.size(), 7u);
+        ASSERT_EQ(seen[i].places.size(), 8u);
         for (const auto& [key, place] : seen[0].places) EXPECT_EQ(seen[i].places.at(key), place) << key;
         expect_buttons_inside(seen[i]);
         EXPECT_EQ(seen[i].squeezed, std::vector<std::string>{});

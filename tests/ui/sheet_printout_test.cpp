@@ -242,7 +242,7 @@ TEST(SheetPrintoutFailure, AFileThatCannotBeReadIsWordedAsUnreadable) {
         EXPECT_EQ(e.kind(), PrintFailureKind::file_unreadable);
         EXPECT_EQ(e.file(), damaged);
         EXPECT_EQ(failure_words(std::current_exception(), "ru").what,
-                  "Файл с листами не читается, его нельзя напечатать:\n" + path_to_utf8(damaged));
+                  "Файл с листами не открывается, его нельзя напечатать:\n" + path_to_utf8(damaged));
     }
     EXPECT_EQ(testutil::read_file(damaged), "%PDF-1.7\n<html>Session expired</html>\n");
 }

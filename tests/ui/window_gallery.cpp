@@ -20,6 +20,7 @@
 #include <wx/frame.h>
 
 #include "foundation/settings.h"
+#include "merge/archive_job.h"
 #include "merge/job_progress.h"
 #include "platform/app_path.h"
 #include "support/fake_dialogs.h"
@@ -28,6 +29,7 @@
 #include "ui/controls.h"
 #include "ui/error_window.h"
 #include "ui/language_window.h"
+#include "ui/print_preview.h"
 #include "ui/progress_window.h"
 #include "ui/result_window.h"
 #include "ui/window_gallery.h"
@@ -81,13 +83,23 @@ void show(std::string_view window, std::string_view lang, const fs::path& sheets
         show_error_window(t("error_pdf_failed", lang), gallery_failure_words(window, lang), GALLERY_LOG,
                           desktop);
     } else if (window == "result_new" || window == "result_none") {
-        const ResultServices services{desktop, [](wxWindow*) { return std::optional<std::string>(); }, [] {}};
+        const ResultServices services{
+            desktop, [](wxWindow*) { return std::optional<std::string>(); }, [] {},
+            [](wxWindow*, const fs::path&, int) { return PrintOutcome::cancelled; }};
         show_done(gallery_result(window == "result_new"), services);
     } else if (window == "question") {
         // The cleanup as the result window starts it, with its question window.
         write_old_sheets(sheets);
         WxDialogs dialogs;
         clean_old_sheets(sheets, lang, dialogs);
+    } else if (window == "preview") {
+        // The example archive merged by the program as a seller's run would, then its preview.
+        const fs::path zip = sheets / (GALLERY_PREVIEW_ARCHIVE + ".zip");
+        fs::copy_file(fs::path(BRENVIK_SOURCE_DIR) / "examples" / "orders.zip", zip);
+        const MergeResult result = process_zip(zip, 4);
+        show_print_preview(
+            nullptr, result.out_pdf_all, result.nup,
+            [](wxWindow*, const fs::path&, int) { return PrintOutcome::cancelled; }, desktop);
     }
 }
 

@@ -24,7 +24,7 @@
 namespace brenvik::testutil {
 
 // The windows the gallery opens, by the name it is given on its command line.
-inline constexpr std::array<std::string_view, 8> GALLERY_WINDOWS = {
+inline constexpr std::array<std::string_view, 9> GALLERY_WINDOWS = {
     "language",        // the language window of the first start
     "choice",          // the layout choice window of a start without an archive
     "progress",        // the "please wait" window while the job runs
@@ -33,6 +33,7 @@ inline constexpr std::array<std::string_view, 8> GALLERY_WINDOWS = {
     "result_new",      // the result window of a run with new waybills
     "result_none",     // the result window of a run without new waybills
     "question",        // the question of the old sheets cleanup, from the result window
+    "preview",         // the print preview of examples/orders.zip merged in layout 4
 };
 
 // Where the seller keeps the archive: three folders deep, with Cyrillic letters and blanks.
@@ -90,9 +91,16 @@ inline std::vector<std::filesystem::path> gallery_old_sheets() {
     return names;
 }
 
+// The print preview's archive as the seller saved it, and the sheets its six waybills fill in layout 4.
+inline const std::string GALLERY_PREVIEW_ARCHIVE = "накладные_16.12";
+inline constexpr int GALLERY_PREVIEW_SHEETS = 2;
+
 // The title of the window's frame, by which it is found on the screen.
 inline std::string gallery_title(std::string_view window, std::string_view lang) {
     if (window == "progress") return t("merging_title", lang);
+    if (window == "preview") {
+        return t("print_title", lang, {{"name", output_file_name(GALLERY_PREVIEW_ARCHIVE, 4, false)}});
+    }
     return std::string(APP_TITLE);
 }
 
@@ -128,8 +136,8 @@ inline std::vector<std::string> gallery_texts(std::string_view window, std::stri
                                           t(with_new ? "done_hint" : "done_hint_nothing_new", lang),
                                           build_details(gallery_result(window == "result_new"), lang),
                                           t("telegram_line", lang, {{"url", telegram_url()}})};
-        for (const char* key : {"btn_open_all", "btn_open_new", "btn_open_folder", "clean_old_sheets",
-                                "open_help", "change_language", "btn_close"}) {
+        for (const char* key : {"btn_open_all", "btn_open_new", "btn_print", "btn_open_folder",
+                                "clean_old_sheets", "open_help", "change_language", "btn_close"}) {
             texts.push_back(t(key, lang));
         }
         return texts;
@@ -137,6 +145,16 @@ inline std::vector<std::string> gallery_texts(std::string_view window, std::stri
     if (window == "question") {
         return {t("old_sheets_confirm", lang, {{"names", describe_old_sheets(gallery_old_sheets(), lang)}}),
                 t("answer_yes", lang), t("answer_no", lang)};
+    }
+    if (window == "preview") {
+        return {t("print_sheet_of", lang, {{"number", 1}, {"total", GALLERY_PREVIEW_SHEETS}}),
+                t("print_previous", lang),
+                t("print_next", lang),
+                t("print_zoom_out", lang),
+                t("print_zoom_in", lang),
+                t("print_zoom_fit", lang),
+                t("print_start", lang),
+                t("btn_close", lang)};
     }
     throw std::invalid_argument("no such window in the gallery: " + std::string(window));
 }
