@@ -20,10 +20,10 @@ if ! why=$("$root/scripts/build-windows" --check); then
   echo "FAIL: refusing to test it: $why (scripts/build-windows rebuilds it)" >&2
   exit 1
 fi
-# The window probe (window_probe.cpp) and the helper that holds a file open (tests/win32/args_helper.cpp)
-# are built with the program.
+# The window probe (window_probe.cpp), the helper that holds a file open (tests/win32/args_helper.cpp) and
+# the one that gives the prefix a printer (test_printer.cpp) are built with the program.
 windows_build=$root/build-windows
-for helper in window_probe args_helper; do
+for helper in window_probe args_helper test_printer; do
   if [[ ! -f $windows_build/$helper.exe ]]; then
     echo "SKIP: $windows_build/$helper.exe has not been built (scripts/build-windows builds it)"
     exit $SKIP
@@ -89,18 +89,22 @@ start_program() {
   ) &
 }
 
-# Waits for the program to end and prints its exit status.
-wait_program() {
+# Prints FILE once something has been written into it, waiting up to 60 seconds; fails with WHY after.
+# Usage: wait_written FILE WHY
+wait_written() {
   local i
   for ((i = 0; i < 600; i++)); do
-    if [[ -s $work/status ]]; then
-      cat "$work/status"
+    if [[ -s $1 ]]; then
+      cat "$1"
       return 0
     fi
     sleep 0.1
   done
-  fail "the program did not end within 60 seconds"
+  fail "$2"
 }
+
+# Waits for the program to end and prints its exit status.
+wait_program() { wait_written "$work/status" "the program did not end within 60 seconds"; }
 
 # Prints the id of a visible window with exactly this title, waiting up to SECONDS for it.
 wait_window() {
@@ -244,6 +248,38 @@ check_no_menu() {
 
 # Runs window_probe.exe, which looks at and presses the program's windows from inside Wine.
 probe() { wine "$windows_build/window_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
+
+# The prefix's printer for the tests of printing, made the default printer. Wine lists only the printers
+# CUPS knows, and a test machine may have none: the system's print dialog then shows, under the same title,
+# only a box saying that a printer must be installed. This one lives in the prefix alone; Wine's PostScript
+# driver prints into $printed_file, each job writing it anew.
+test_printer='Brenvik Test'
+printed_file=$work/printed.ps
+print_dialog_title=Print
+
+# Lists the printers as test_printer.exe does: "printer NAME PORT" lines, then "default NAME" or "no default".
+printers() { wine "$windows_build/test_printer.exe" list 2>/dev/null | tr -d '\r'; }
+
+# Gives the prefix the test printer; adding it again changes nothing.
+add_test_printer() {
+  local out
+  out=$(wine "$windows_build/test_printer.exe" add "$test_printer" "$(winepath -w "$here/test_printer.ppd")" \
+    "$printed_file" 2>&1) || fail "the test printer could not be added: $out"
+  printers | grep -qx "default $test_printer" || fail "the test printer is not the default printer: $(printers)"
+}
+
+# Waits up to 60 seconds for the system's print dialog offering the test printer, told from the box that
+# says there is no printer by the printer's name among its texts.
+wait_print_dialog() {
+  local i
+  for ((i = 0; i < 300; i++)); do
+    probe texts "$print_dialog_title" | grep -qx "$test_printer" && return 0
+    [[ -s $work/status ]] && fail "the program ended (status $(cat "$work/status")) before the print dialog appeared"
+    sleep 0.2
+  done
+  fail "no print dialog offering \"$test_printer\" appeared; a window \"$print_dialog_title\" showed:" \
+    "$(probe texts "$print_dialog_title")"
+}
 
 # Chooses the Windows path FILE in the archive picker titled TITLE, once it is shown, and opens it.
 # Usage: choose_in_picker TITLE FILE

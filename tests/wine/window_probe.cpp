@@ -6,9 +6,12 @@
 //                                 the screen, then one "button" line per shown button with its rectangle,
 //                                 the width of its text in the message font and the text (UTF-8); rectangles
 //                                 as left top right bottom
-//   window_probe.exe texts        the texts of the shown windows titled Brenvik: "text" on a line of its
-//                                 own, then the text, for each label and read-only text box
-//   window_probe.exe click TEXT   presses the shown button with exactly this text; status 1 when none
+//   window_probe.exe texts [TITLE]
+//                                 the texts of the shown windows titled Brenvik, or TITLE: "text" on a line
+//                                 of its own, then the text, for each label and read-only text box
+//   window_probe.exe click TEXT [TITLE]
+//                                 presses the shown button with exactly this text in a shown window titled
+//                                 Brenvik, or TITLE; status 1 when none
 //   window_probe.exe dismiss      answers the shown message box titled Brenvik with OK; status 1 when none
 //   window_probe.exe owner        for the shown message box titled Brenvik: "owner none", "owner hidden"
 //                                 or "owner shown", after the window it belongs to; status 1 when none
@@ -129,8 +132,8 @@ int list_buttons() {
 
 // The texts the windows show, each "text" line followed by its lines.
 // Labels, and the read-only text boxes that hold what can be selected and copied, in the windows' order.
-int list_texts() {
-    for (HWND window : shown_program_windows()) {
+int list_texts(const std::wstring& title) {
+    for (HWND window : shown_windows_titled(title)) {
         std::vector<HWND> texts;
         EnumChildWindows(
             window,
@@ -155,8 +158,8 @@ int list_texts() {
 }
 
 // The button's owner hears of the click as it does from a mouse press.
-int click(const std::wstring& text) {
-    for (HWND window : shown_program_windows()) {
+int click(const std::wstring& text, const std::wstring& title) {
+    for (HWND window : shown_windows_titled(title)) {
         for (HWND button : shown_buttons(window)) {
             if (text_of(button) != text || !IsWindowEnabled(button)) continue;
             const WPARAM command = MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED);
@@ -230,16 +233,15 @@ int watch(const std::wstring& title, int seconds) {
 int wmain(int argc, wchar_t** argv) {
     const std::wstring command = argc > 1 ? argv[1] : L"";
     if (command == L"buttons") return list_buttons();
-    if (command == L"texts") return list_texts();
-    if (command == L"click" && argc > 2) return click(argv[2]);
+    if (command == L"texts") return list_texts(argc > 2 ? argv[2] : L"Brenvik");
+    if (command == L"click" && argc > 2) return click(argv[2], argc > 3 ? argv[3] : L"Brenvik");
     if (command == L"dismiss") return dismiss();
     if (command == L"owner") return owner();
     if (command == L"fill" && argc > 3) return fill(argv[2], argv[3]);
     if (command == L"dpi") return dpi();
     if (command == L"watch" && argc > 3) return watch(argv[2], _wtoi(argv[3]));
-    std::fprintf(
-        stderr,
-        "usage: window_probe.exe buttons | texts | click TEXT | dismiss | owner | fill TITLE TEXT | dpi | "
-        "watch TITLE SECONDS\n");
+    std::fprintf(stderr,
+                 "usage: window_probe.exe buttons | texts [TITLE] | click TEXT [TITLE] | dismiss | owner | "
+                 "fill TITLE TEXT | dpi | watch TITLE SECONDS\n");
     return 2;
 }
