@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/dialogs.h"
@@ -80,8 +81,7 @@ public:
         : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, size, wxHSCROLL | wxVSCROLL | wxBORDER_NONE) {
         // By this name the tests find the sheet on the screen.
         SetName("sheet");
-        SetMinSize(size);
-        SetMaxSize(size);
+        set_size(size);
         SetBackgroundColour(DESK);
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) { paint(); });
@@ -94,6 +94,11 @@ public:
         SetVirtualSize(sheet.GetWidth() + 2 * margin, sheet.GetHeight() + 2 * margin);
         Scroll(0, 0);
         Refresh();
+    }
+
+    void set_size(wxSize size) {
+        SetMinSize(size);
+        SetMaxSize(size);
     }
 
     // Room for a whole sheet without scrolling.
@@ -138,7 +143,7 @@ public:
         // change what the preview shows under it or end the program under it, so they wait.
         wxWindowDisabler others(win_);
         make_default(print_button_);
-        center_window(win_);
+        center_window(win_, [this] { measure_again(); });
         run_until_destroyed(win_);
     }
 
@@ -152,12 +157,12 @@ private:
 
     void build() {
         auto* column = new wxBoxSizer(wxVERTICAL);
-        wxSizer* tools = build_tools();
-        wxSizer* actions = build_actions();
-        column->Add(tools, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, win_->FromDIP(PAD));
-        view_ = new SheetView(win_, view_size(tools->CalcMin(), actions->CalcMin()));
+        tools_ = build_tools();
+        actions_ = build_actions();
+        column->Add(tools_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, win_->FromDIP(PAD));
+        view_ = new SheetView(win_, view_size());
         column->Add(view_, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, win_->FromDIP(PAD));
-        column->Add(actions, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, win_->FromDIP(PAD));
+        column->Add(actions_, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, win_->FromDIP(PAD));
         win_->SetSizer(column);
         win_->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) { on_key(event); });
     }
@@ -190,6 +195,7 @@ private:
         auto* button = new wxButton(win_, wxID_ANY, wx_text(t(key, lang_)), wxDefaultPosition, wxDefaultSize,
                                     wxBU_EXACTFIT);
         set_width_chars(button, BUTTON_CHARS);
+        buttons_.push_back(button);
         button->Bind(wxEVT_BUTTON, [this, action](wxCommandEvent&) { act(action); });
         row->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, win_->FromDIP(GAP / 2));
         return button;
@@ -200,6 +206,7 @@ private:
         auto* label = new wxStaticText(win_, wxID_ANY, wx_text(widest), wxDefaultPosition, wxDefaultSize,
                                        wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
         label->SetMinSize(label->GetBestSize());
+        labels_.emplace_back(label, widest);
         row->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, win_->FromDIP(2 * GAP));
         return label;
     }
@@ -213,9 +220,25 @@ private:
         }
     }
 
+    // GTK measures text exactly only once the window is on the screen: the buttons and labels take the
+    // room their texts then need, the view makes room for the row above it, and the sheet is fitted anew.
+    void measure_again() {
+        for (wxButton* button : buttons_) set_width_chars(button, BUTTON_CHARS);
+        for (const auto& [label, widest] : labels_) {
+            label->SetLabelText(wx_text(widest));
+            label->SetMinSize(wxDefaultSize);
+            label->InvalidateBestSize();
+            label->SetMinSize(label->GetBestSize());
+        }
+        view_->set_size(view_size());
+        show_sheet(index_, std::nullopt);
+    }
+
     // As tall as the screen allows beside the rows of buttons, and as wide as the first sheet at that
     // height, or the row above it.
-    wxSize view_size(wxSize tools, wxSize actions) const {
+    wxSize view_size() const {
+        const wxSize tools = tools_->CalcMin();
+        const wxSize actions = actions_->CalcMin();
         const wxRect area = wxDisplay(win_).GetClientArea();
         const int besides = tools.y + actions.y + win_->FromDIP(4 * PAD + FRAME_ALLOWANCE);
         const int margins = 2 * win_->FromDIP(MARGIN);
@@ -326,6 +349,11 @@ private:
     wxButton* zoom_out_ = nullptr;
     wxButton* zoom_in_ = nullptr;
     wxButton* print_button_ = nullptr;
+    wxSizer* tools_ = nullptr;
+    wxSizer* actions_ = nullptr;
+    std::vector<wxButton*> buttons_;
+    // Each label with the widest text it shows, which its room is measured for.
+    std::vector<std::pair<wxStaticText*, std::string>> labels_;
     int index_ = 0;
     double zoom_ = 1;
 };
