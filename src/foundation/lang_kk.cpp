@@ -75,6 +75,17 @@ constexpr TextEntry ENTRIES[] = {
     {"print_zoom_in", "Үлкейту"},
     {"print_zoom_fit", "Толық парақ"},
     {"print_start", "Басып шығару…"},
+    {"print_progress_title", "Басып шығару"},
+    {"print_progress_wait", "Басып шығарылуда, күте тұрыңыз…"},
+    {"print_progress_document", "Файл:"},
+    {"print_progress_label", "Барысы:"},
+    {"print_progress_preparing", "Дайындалуда"},
+    {"print_progress_page", "%d-парақ басылуда"},
+    {"print_progress_page_of", "%d-парақ басылуда, барлығы %d"},
+    {"print_progress_copy_of", " (%d-көшірме, барлығы %d)"},
+    {"print_progress_cancel", "Бас тарту"},
+    {"print_progress_not_started", "Басып шығаруды бастау мүмкін болмады."},
+    {"print_progress_error_title", "Басып шығару қатесі"},
 
     // Old sheets cleanup.
     {"answer_yes", "Иә"},

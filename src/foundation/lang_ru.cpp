@@ -74,6 +74,17 @@ constexpr TextEntry ENTRIES[] = {
     {"print_zoom_in", "Увеличить"},
     {"print_zoom_fit", "Весь лист"},
     {"print_start", "Печать…"},
+    {"print_progress_title", "Печать"},
+    {"print_progress_wait", "Идёт печать, подождите…"},
+    {"print_progress_document", "Файл:"},
+    {"print_progress_label", "Ход печати:"},
+    {"print_progress_preparing", "Подготовка"},
+    {"print_progress_page", "Печать листа %d"},
+    {"print_progress_page_of", "Печать листа %d из %d"},
+    {"print_progress_copy_of", " (копия %d из %d)"},
+    {"print_progress_cancel", "Отмена"},
+    {"print_progress_not_started", "Не удалось начать печать."},
+    {"print_progress_error_title", "Ошибка печати"},
 
     // Old sheets cleanup.
     {"answer_yes", "Да"},

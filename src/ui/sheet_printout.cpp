@@ -3,15 +3,18 @@
 #include <wx/bitmap.h>
 #include <wx/dc.h>
 #include <wx/image.h>
+#include <wx/log.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <numeric>
 
 #include "foundation/print_failure.h"
+#include "foundation/settings.h"
 #include "merge/merger.h"
 #include "platform/utf8_path.h"
 #include "ui/sheet_placement.h"
+#include "ui/toolkit_texts.h"
 
 namespace brenvik {
 
@@ -109,6 +112,29 @@ void rethrow_as_print_failure(std::exception_ptr failure, const fs::path& pdf) {
 
 namespace {
 
+// What the toolkit logs while it prints (on Windows, a start that failed) goes with the failure into the
+// error log instead of into a window of its own beside the program's message.
+class CollectedLog : public wxLog {
+public:
+    CollectedLog() : previous_(wxLog::SetActiveTarget(this)) {}
+    ~CollectedLog() override { wxLog::SetActiveTarget(previous_); }
+    CollectedLog(const CollectedLog&) = delete;
+    CollectedLog& operator=(const CollectedLog&) = delete;
+
+    const std::string& text() const { return text_; }
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel level, const wxString& message) override {
+        if (level > wxLOG_Warning) return;
+        if (!text_.empty()) text_ += "; ";
+        text_ += message.utf8_string();
+    }
+
+private:
+    wxLog* previous_;
+    std::string text_;
+};
+
 std::unique_ptr<SheetPrintout> open_printout(const fs::path& pdf) {
     try {
         return std::make_unique<SheetPrintout>(pdf);
@@ -138,12 +164,15 @@ PrintOutcome print_sheets(wxWindow* parent, const fs::path& pdf, int nup) {
     dialog_data.SetFromPage(1);
     dialog_data.SetToPage(printout->count());
 
+    const ToolkitTexts texts(current_language());
+    CollectedLog log;
     wxPrinter printer(&dialog_data);
     const bool printed = printer.Print(parent, printout.get(), true);
     if (printout->failure()) rethrow_as_print_failure(printout->failure(), pdf);
     if (printed) return PrintOutcome::printed;
     if (wxPrinter::GetLastError() == wxPRINTER_CANCELLED) return PrintOutcome::cancelled;
-    throw PrintFailure(PrintFailureKind::printer_error, pdf, "the system reported a printing error");
+    throw PrintFailure(PrintFailureKind::printer_error, pdf,
+                       log.text().empty() ? "the system reported a printing error" : log.text());
 }
 
 }  // namespace brenvik
