@@ -18,13 +18,7 @@ fi
 set -- "$1" "$2/dpi-144"
 source "$(dirname "$0")/common.sh"
 
-gallery=${BRENVIK_WINDOW_GALLERY:-}
-if [[ ! -x $gallery ]]; then
-  echo "SKIP: the texts come from the Linux build's window gallery, which BRENVIK_WINDOW_GALLERY does not name"
-  exit $SKIP
-fi
-# The catalogue's text: catalogue LANG KEY [NAME=VALUE]...
-catalogue() { "$gallery" text "$@"; }
+need_catalogue
 
 prepare_prefix
 # Windows keeps the display scaling per user; Wine reads it from there before its own system-wide value.
