@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
+#include <wx/window.h>
 
 #include <algorithm>
 #include <chrono>
@@ -246,6 +247,18 @@ void run_until_destroyed(wxTopLevelWindow* win) {
         waits().back()->loop.Exit();
     }
 }
+
+OtherWindowsDisabled::OtherWindowsDisabled(wxTopLevelWindow* win)
+    : disabler_(std::make_shared<std::optional<wxWindowDisabler>>(std::in_place, win)) {
+    win->Bind(wxEVT_SHOW, [win, disabler = std::weak_ptr(disabler_)](wxShowEvent& event) {
+        if (event.GetEventObject() == win && !event.IsShown()) {
+            if (const auto shared = disabler.lock()) shared->reset();
+        }
+        event.Skip();
+    });
+}
+
+OtherWindowsDisabled::~OtherWindowsDisabled() = default;
 
 GuiSession::GuiSession(int& argc, char** argv) {
     wxApp::SetInstance(new BrenvikApp);

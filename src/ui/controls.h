@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 // Building blocks shared by the program's windows.
@@ -12,6 +14,7 @@ class wxButton;
 class wxDialog;
 class wxTopLevelWindow;
 class wxWindow;
+class wxWindowDisabler;
 
 namespace brenvik {
 
@@ -59,6 +62,22 @@ void make_default(wxButton* button);
 
 // Handles the events of every window until `win` has been destroyed. Other windows stay usable.
 void run_until_destroyed(wxTopLevelWindow* win);
+
+// While it lives, the program's windows other than `win` take no input, as under a message box; made before
+// `win` is first shown. They take input again as `win` is hidden on its way out, before the system passes
+// the activation on: Windows gives it to the window `win` belongs to only when that one takes input, and
+// else to no window of the program, whose windows are then left without the keyboard.
+class OtherWindowsDisabled {
+public:
+    explicit OtherWindowsDisabled(wxTopLevelWindow* win);
+    ~OtherWindowsDisabled();
+    OtherWindowsDisabled(const OtherWindowsDisabled&) = delete;
+    OtherWindowsDisabled& operator=(const OtherWindowsDisabled&) = delete;
+
+private:
+    // Shared with the window's handler, which may outlive this object.
+    std::shared_ptr<std::optional<wxWindowDisabler>> disabler_;
+};
 
 // Starts wxWidgets for the process and stops it again; one at a time.
 class GuiSession {

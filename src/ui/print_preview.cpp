@@ -8,7 +8,6 @@
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/utils.h>
 
 #include <algorithm>
 #include <cmath>
@@ -141,7 +140,7 @@ public:
         win_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { win_->Destroy(); });
         // As the printing it leads to: the result window's actions (another language, closing) would
         // change what the preview shows under it or end the program under it, so they wait.
-        wxWindowDisabler others(win_);
+        const OtherWindowsDisabled others(win_);
         make_default(print_button_);
         center_window(win_, [this] { measure_again(); });
         run_until_destroyed(win_);

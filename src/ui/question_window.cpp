@@ -6,7 +6,6 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
-#include <wx/utils.h>
 
 #include "common/program_name.h"
 #include "foundation/texts.h"
@@ -58,7 +57,7 @@ bool ask_yes_no_window(wxWindow* owner, std::string_view text, const std::string
     column->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, win->FromDIP(PADDING - 6));
     win->SetSizer(column);
     // As a message box: the program's other windows take no input until the question is answered.
-    wxWindowDisabler others(win);
+    const OtherWindowsDisabled others(win);
     make_default(no);
     center_window(win);
     run_until_destroyed(win);

@@ -106,6 +106,34 @@ TEST(FitToContent, TakesTheContentsSizeAndHoldsIt) {
     EXPECT_FALSE(fit_to_content(win.get()));
 }
 
+// A window over the program's others, closed as the program closes its windows: hidden at once, deleted at
+// the next idle time. The others take input again once it is hidden, while it still waits to be deleted.
+TEST(OtherWindowsDisabled, TheOthersTakeInputAgainAsTheWindowIsHidden) {
+    Window owner = new_window();
+    owner->Show();
+    auto* win = new wxDialog(owner.get(), wxID_ANY, "over");
+    const OtherWindowsDisabled others(win);
+    win->Show();
+    EXPECT_FALSE(owner->IsEnabled());
+    EXPECT_TRUE(win->IsEnabled());
+    win->Destroy();
+    EXPECT_FALSE(win->IsShown());
+    EXPECT_TRUE(owner->IsEnabled());
+}
+
+// Gone before its window (an exception leaving the function that made it), it leaves the others usable, and
+// the window can still be hidden.
+TEST(OtherWindowsDisabled, EndsWithItsOwnLife) {
+    Window owner = new_window();
+    owner->Show();
+    auto* win = new wxDialog(owner.get(), wxID_ANY, "over");
+    win->Show();
+    { const OtherWindowsDisabled others(win); }
+    EXPECT_TRUE(owner->IsEnabled());
+    win->Destroy();
+    EXPECT_TRUE(owner->IsEnabled());
+}
+
 }  // namespace
 }  // namespace brenvik
 

@@ -246,6 +246,19 @@ check_no_menu() {
   done
 }
 
+# The texts of the catalogue, for the tests that check the words the windows show: the Linux build's window
+# gallery prints them (BRENVIK_WINDOW_GALLERY names it). Such a test calls need_catalogue first, which skips
+# it without the gallery.
+need_catalogue() {
+  if [[ ! -x ${BRENVIK_WINDOW_GALLERY:-} ]]; then
+    echo "SKIP: the texts come from the Linux build's window gallery, which BRENVIK_WINDOW_GALLERY does not name"
+    exit $SKIP
+  fi
+}
+
+# The catalogue's text: catalogue LANG KEY [NAME=VALUE]...
+catalogue() { "$BRENVIK_WINDOW_GALLERY" text "$@"; }
+
 # Runs window_probe.exe, which looks at and presses the program's windows from inside Wine.
 probe() { wine "$windows_build/window_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
 

@@ -18,13 +18,7 @@ fi
 set -- "$1" "$2/dpi-144"
 source "$(dirname "$0")/common.sh"
 
-gallery=${BRENVIK_WINDOW_GALLERY:-}
-if [[ ! -x $gallery ]]; then
-  echo "SKIP: the texts come from the Linux build's window gallery, which BRENVIK_WINDOW_GALLERY does not name"
-  exit $SKIP
-fi
-# The catalogue's text: catalogue LANG KEY [NAME=VALUE]...
-catalogue() { "$gallery" text "$@"; }
+need_catalogue
 
 prepare_prefix
 # Windows keeps the display scaling per user; Wine reads it from there before its own system-wide value.
@@ -112,7 +106,8 @@ for lang in ru kk; do
   summary=$(label_with "$(catalogue "$lang" detail_mode "mode=$layout")")
   [[ -n $summary ]] || fail "the result window shows no summary that names the layout"
   buttons=()
-  for key in btn_open_all btn_open_new btn_open_folder clean_old_sheets open_help change_language btn_close; do
+  for key in btn_open_all btn_open_new btn_print btn_open_folder clean_old_sheets open_help change_language \
+    btn_close; do
     buttons+=("$(catalogue "$lang" "$key")")
   done
   check_texts "result_$lang" "$lang" "$(catalogue "$lang" done_title)" "$(catalogue "$lang" done_hint)" "$summary" \

@@ -41,7 +41,7 @@ dismiss_box() {
 places() { cut -d' ' -f1-5 <<<"$1"; }
 
 before=$(buttons_when_shown 1 "Сменить язык")
-[[ $(grep -c '^button' <<<"$before") == 7 ]] || fail "the result window shows no seven buttons: $before"
+[[ $(grep -c '^button' <<<"$before") == 8 ]] || fail "the result window shows no eight buttons: $before"
 check_buttons "Russian" "$before"
 
 # Changes the language with the result window's button $1 and the language window's button $2; the
@@ -65,4 +65,4 @@ change_language "Тілді ауыстыру" "Русский" "Сменить �
 press "Закрыть"
 status=$(wait_program)
 [[ $status == 0 ]] || fail "exit status $status after the result window was closed"
-echo "PASS: two changes of language left all seven buttons inside the result window, in their places"
+echo "PASS: two changes of language left all eight buttons inside the result window, in their places"

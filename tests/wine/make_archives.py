@@ -1,13 +1,16 @@
 """Makes the archives of the Wine tests in the given folder.
 
 "накладные 16.12.zip" holds WAYBILLS small one-page PDF files, each with content of its own, below
-names with Cyrillic letters; "без накладных.zip" holds a text file and no PDF file.
+names with Cyrillic letters; "накладные 17.12.zip" holds FEW_WAYBILLS of them, for the tests that print
+every sheet; "без накладных.zip" holds a text file and no PDF file.
 """
 import os
 import sys
 import zipfile
 
 WAYBILLS = 40
+# Two sheets in layout 4, the second not full.
+FEW_WAYBILLS = 6
 
 
 def pdf(index):
@@ -40,9 +43,10 @@ def pdf_of(objects):
 
 def main(folder):
     os.makedirs(folder, exist_ok=True)
-    with zipfile.ZipFile(os.path.join(folder, "накладные 16.12.zip"), "w") as archive:
-        for i in range(1, WAYBILLS + 1):
-            archive.writestr(f"Накладная {i:04d}.pdf", pdf(i))
+    for name, count in (("накладные 16.12.zip", WAYBILLS), ("накладные 17.12.zip", FEW_WAYBILLS)):
+        with zipfile.ZipFile(os.path.join(folder, name), "w") as archive:
+            for i in range(1, count + 1):
+                archive.writestr(f"Накладная {i:04d}.pdf", pdf(i))
     with zipfile.ZipFile(os.path.join(folder, "без накладных.zip"), "w") as archive:
         archive.writestr("заметка.txt", "нет накладных\n")
 

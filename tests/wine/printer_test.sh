@@ -61,5 +61,8 @@ asked=$(answer)
 head -n1 "$printed_file" | grep -q '^%!PS-Adobe' || fail "what was printed is no PostScript: $(head -c 200 "$printed_file")"
 grep -aqx '%%Title: Brenvik test page' "$printed_file" || fail "the printed file holds another document"
 grep -aqx '%%Pages: 1' "$printed_file" || fail "the printed file does not hold one page"
+# The printer's own paper, which the tests of printing on A4 count on being another.
+grep -aqx '%%BeginFeature: \*PageSize Letter' "$printed_file" || fail "the printer's own paper is not Letter:" \
+  "$(grep -a 'PageSize' "$printed_file")"
 echo "PASS: without a printer the print dialog said so; the test printer was the default printer, offered by" \
   "the dialog, which printed nothing when cancelled and one page of PostScript into $printed_file on OK"

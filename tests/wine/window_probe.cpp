@@ -2,10 +2,11 @@
 // Windows program under Wine: Wine draws a window's controls inside its one X window, where the X tools
 // cannot see them, so this small Windows program asks the window system itself.
 //
-//   window_probe.exe buttons      every shown window titled Brenvik: "window" and its inner rectangle on
-//                                 the screen, then one "button" line per shown button with its rectangle,
-//                                 the width of its text in the message font and the text (UTF-8); rectangles
-//                                 as left top right bottom
+//   window_probe.exe buttons [TITLE]
+//                                 every shown window titled Brenvik, or TITLE: "window" and its inner
+//                                 rectangle on the screen, then one "button" line per shown button with its
+//                                 rectangle, the width of its text in the message font and the text (UTF-8);
+//                                 rectangles as left top right bottom
 //   window_probe.exe texts [TITLE]
 //                                 the texts of the shown windows titled Brenvik, or TITLE: "text" on a line
 //                                 of its own, then the text, for each label and read-only text box
@@ -114,8 +115,8 @@ int text_width(HWND button) {
     return size.cx;
 }
 
-int list_buttons() {
-    for (HWND window : shown_program_windows()) {
+int list_buttons(const std::wstring& title) {
+    for (HWND window : shown_windows_titled(title)) {
         RECT inner{};
         GetClientRect(window, &inner);
         MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&inner), 2);
@@ -232,7 +233,7 @@ int watch(const std::wstring& title, int seconds) {
 
 int wmain(int argc, wchar_t** argv) {
     const std::wstring command = argc > 1 ? argv[1] : L"";
-    if (command == L"buttons") return list_buttons();
+    if (command == L"buttons") return list_buttons(argc > 2 ? argv[2] : L"Brenvik");
     if (command == L"texts") return list_texts(argc > 2 ? argv[2] : L"Brenvik");
     if (command == L"click" && argc > 2) return click(argv[2], argc > 3 ? argv[3] : L"Brenvik");
     if (command == L"dismiss") return dismiss();
@@ -240,8 +241,9 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"fill" && argc > 3) return fill(argv[2], argv[3]);
     if (command == L"dpi") return dpi();
     if (command == L"watch" && argc > 3) return watch(argv[2], _wtoi(argv[3]));
-    std::fprintf(stderr,
-                 "usage: window_probe.exe buttons | texts [TITLE] | click TEXT [TITLE] | dismiss | owner | "
-                 "fill TITLE TEXT | dpi | watch TITLE SECONDS\n");
+    std::fprintf(
+        stderr,
+        "usage: window_probe.exe buttons [TITLE] | texts [TITLE] | click TEXT [TITLE] | dismiss | owner | "
+        "fill TITLE TEXT | dpi | watch TITLE SECONDS\n");
     return 2;
 }
