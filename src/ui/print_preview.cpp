@@ -10,8 +10,8 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -65,12 +65,6 @@ auto reading(const fs::path& pdf, Step step) {
     } catch (const PdfError&) {
         rethrow_as_print_failure(std::current_exception(), pdf);
     }
-}
-
-wxBitmap to_bitmap(const SheetPixels& pixels) {
-    wxImage image(pixels.width, pixels.height, false);
-    std::memcpy(image.GetData(), pixels.rgb.data(), pixels.rgb.size());
-    return wxBitmap(image);
 }
 
 // Where the sheet is shown: on a desk, centred while it is smaller than the view, scrolled when larger.
@@ -265,9 +259,9 @@ private:
     void show_sheet(int index, std::optional<double> zoom) {
         index = std::clamp(index, 0, count_ - 1);
         const double shown_zoom = zoom ? std::clamp(*zoom, ZOOM_LEAST, ZOOM_MOST) : fit_zoom(index);
-        const SheetPixels pixels =
-            reading(pdf_, [&] { return reader_->render(index, screen_dpi() * shown_zoom); });
-        view_->show(to_bitmap(pixels));
+        const double dpi = screen_dpi() * shown_zoom;
+        const wxImage image = reading(pdf_, [&] { return sheet_image(*reader_, index, dpi, {0, INT_MAX}); });
+        view_->show(wxBitmap(image));
         index_ = index;
         zoom_ = shown_zoom;
         update_controls();

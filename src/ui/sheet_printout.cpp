@@ -28,9 +28,8 @@ PixelRect pixel_rect(const wxRect& rect) {
 
 // One band drawn with its top-left corner at row `band.top` of the DC's logical units. The image holds
 // the band as rendered and is freed as soon as the toolkit has its own copy.
-void draw_band(wxDC& dc, const SheetReader& reader, int index, double dpi, int width, Band band) {
-    wxImage image(width, band.rows, false);
-    reader.render_into(index, dpi, band, {image.GetData(), std::size_t(width) * band.rows * 3});
+void draw_band(wxDC& dc, const SheetReader& reader, int index, double dpi, Band band) {
+    wxImage image = sheet_image(reader, index, dpi, band);
     const wxBitmap bitmap(image);
     image.Destroy();
     dc.DrawBitmap(bitmap, 0, band.top);
@@ -97,8 +96,15 @@ void SheetPrintout::draw_sheet(int index) {
     dc.SetUserScale(across / rendered_ppi, down / rendered_ppi);
     const PixelSize size = reader_.pixel_size(index, dpi);
     const int rows = across < rendered_ppi ? band_rows(ppi_x) : BAND_ROWS;
-    for (const Band& band : sheet_bands(size.height, rows))
-        draw_band(dc, reader_, index, dpi, size.width, band);
+    for (const Band& band : sheet_bands(size.height, rows)) draw_band(dc, reader_, index, dpi, band);
+}
+
+wxImage sheet_image(const SheetReader& reader, int index, double dpi, Band band) {
+    const PixelSize size = reader.pixel_size(index, dpi);
+    band.rows = std::clamp(band.rows, 0, std::max(0, size.height - band.top));
+    wxImage image(size.width, band.rows, false);
+    reader.render_into(index, dpi, band, {image.GetData(), std::size_t(size.width) * band.rows * 3});
+    return image;
 }
 
 void rethrow_as_print_failure(std::exception_ptr failure, const fs::path& pdf) {

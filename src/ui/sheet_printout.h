@@ -2,6 +2,7 @@
 
 // Printing a merged file at actual size, through the system's print dialog.
 
+#include <wx/image.h>
 #include <wx/print.h>
 
 #include <exception>
@@ -38,6 +39,9 @@ private:
     SheetReader reader_;
     std::exception_ptr failure_;
 };
+
+// Rows `band` of sheet `index` at `dpi`, drawn by the library straight into the image's memory.
+wxImage sheet_image(const SheetReader& reader, int index, double dpi, Band band);
 
 enum class PrintOutcome { printed, cancelled };
 
