@@ -40,8 +40,7 @@ const char* const FIXED[] = {"НАКЛАДНАЯ Kaspi Доставка",
                              "Сумма, тг",
                              "Итого к оплате: 0 тг (оплачено через Kaspi.kz)",
                              "Подпись курьера ____________   Подпись получателя ____________",
-                             "0123456789 №-.,:;()"
-                             "/+"};
+                             "0123456789 №-.,:;()/+"};
 
 // The file's bytes; none when it cannot be read (the font is not installed there).
 std::vector<unsigned char> read_bytes(const char* path) {

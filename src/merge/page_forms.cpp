@@ -73,8 +73,9 @@ Buffer join_contents(fz_context* ctx, pdf_obj* contents) {
         int number = 0;
         guarded(ctx, [&] { number = pdf_to_num(ctx, pdf_array_get(ctx, contents, i)); });
         auto [stream, fresh] = streams.try_emplace(number, nullptr, BufferDrop{ctx});
-        if (fresh) guarded(ctx, [&] { stream->second.reset(decoded(ctx, pdf_array_get(ctx, contents, i))); });
-        listed[i] = stream->second.get();
+        Buffer& kept = stream->second;  // clang 14 cannot capture a structured binding
+        if (fresh) guarded(ctx, [&] { kept.reset(decoded(ctx, pdf_array_get(ctx, contents, i))); });
+        listed[i] = kept.get();
         total += fz_buffer_storage(ctx, listed[i], nullptr) + 1;
     }
     Buffer joined(nullptr, BufferDrop{ctx});

@@ -182,8 +182,9 @@ ContentProblem settle_contents(fz_context* ctx, pdf_document* doc, pdf_obj* page
         pdf_obj* part = content_part(ctx, contents, i, number);
         if (number == 0) continue;
         const auto [verdict, fresh] = opened.try_emplace(number, false);
-        if (fresh) guarded(ctx, [&] { verdict->second = opens(ctx, part); });
-        if (verdict->second) usable.push_back(i);
+        bool& usable_part = verdict->second;  // clang 14 cannot capture a structured binding
+        if (fresh) guarded(ctx, [&] { usable_part = opens(ctx, part); });
+        if (usable_part) usable.push_back(i);
     }
     if (usable.size() < static_cast<size_t>(contents.parts)) {
         guarded(ctx, [&] {

@@ -180,7 +180,7 @@ protected:
     // Presses the result window's print button in `lang` and runs `step` on the preview it opens.
     void in_preview(const std::string& lang,
                     std::function<void(wxTopLevelWindow* result_win, wxTopLevelWindow* preview)> step) {
-        when_shown([this, lang, step](wxTopLevelWindow* result_win) {
+        when_shown([lang, step](wxTopLevelWindow* result_win) {
             when_shown([result_win, step](wxTopLevelWindow* preview) { step(result_win, preview); },
                        result_win);
             press_button(result_win, t("btn_print", lang));

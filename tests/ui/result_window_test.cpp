@@ -484,7 +484,7 @@ protected:
     // Presses the language button, and again once the language window is up; then runs `then` on it.
     void press_twice_then(
         std::function<void(wxTopLevelWindow* result_win, wxTopLevelWindow* language)> then) {
-        when_shown([this, then](wxTopLevelWindow* result_win) {
+        when_shown([then](wxTopLevelWindow* result_win) {
             when_shown(
                 [result_win, then](wxTopLevelWindow* language) {
                     press(result_win, "change_language", "ru");
