@@ -152,6 +152,7 @@ private:
         auto* column = new wxBoxSizer(wxVERTICAL);
         tools_ = build_tools();
         actions_ = build_actions();
+        arrange_tools();
         column->Add(tools_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, win_->FromDIP(PAD));
         view_ = new SheetView(win_, view_size());
         column->Add(view_, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, win_->FromDIP(PAD));
@@ -160,19 +161,44 @@ private:
         win_->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) { on_key(event); });
     }
 
-    // Paging on the left, zoom on the right.
-    wxSizer* build_tools() {
-        auto* row = new wxBoxSizer(wxHORIZONTAL);
-        previous_ = add_button(row, "print_previous", [this] { show_sheet(index_ - 1, zoom_); });
-        sheet_label_ = add_label(row, t("print_sheet_of", lang_, {{"number", count_}, {"total", count_}}));
-        next_ = add_button(row, "print_next", [this] { show_sheet(index_ + 1, zoom_); });
-        row->AddStretchSpacer();
-        row->AddSpacer(win_->FromDIP(4 * GAP));
-        zoom_out_ = add_button(row, "print_zoom_out", [this] { zoom_by(1 / ZOOM_STEP); });
-        zoom_label_ = add_label(row, zoom_text(ZOOM_MOST));
-        zoom_in_ = add_button(row, "print_zoom_in", [this] { zoom_by(ZOOM_STEP); });
-        add_button(row, "print_zoom_fit", [this] { show_sheet(index_, std::nullopt); });
-        return row;
+    // Paging on the left, zoom on the right (arrange_tools).
+    wxBoxSizer* build_tools() {
+        auto* paging = new wxBoxSizer(wxHORIZONTAL);
+        previous_ = add_button(paging, "print_previous", [this] { show_sheet(index_ - 1, zoom_); });
+        sheet_label_ = add_label(paging, t("print_sheet_of", lang_, {{"number", count_}, {"total", count_}}));
+        next_ = add_button(paging, "print_next", [this] { show_sheet(index_ + 1, zoom_); });
+        auto* zoom = new wxBoxSizer(wxHORIZONTAL);
+        zoom_out_ = add_button(zoom, "print_zoom_out", [this] { zoom_by(1 / ZOOM_STEP); });
+        zoom_label_ = add_label(zoom, zoom_text(ZOOM_MOST));
+        zoom_in_ = add_button(zoom, "print_zoom_in", [this] { zoom_by(ZOOM_STEP); });
+        add_button(zoom, "print_zoom_fit", [this] { show_sheet(index_, std::nullopt); });
+        auto* tools = new wxBoxSizer(wxHORIZONTAL);
+        tools->Add(paging);
+        tools->AddStretchSpacer();
+        tools->AddSpacer(win_->FromDIP(4 * GAP));
+        tools->Add(zoom);
+        return tools;
+    }
+
+    // Paging and zoom side by side where the screen has room for both, else the zoom under the paging
+    // (a small screen, large text): no button is ever pushed off the window.
+    void arrange_tools() {
+        constexpr std::size_t STRETCH = 1;  // the spacers between the two groups
+        constexpr std::size_t GAP_ITEM = 2;
+        const auto arrange = [this](bool one_row) {
+            tools_->SetOrientation(one_row ? wxHORIZONTAL : wxVERTICAL);
+            tools_->Show(STRETCH, one_row);
+            const int gap = win_->FromDIP(one_row ? 4 * GAP : GAP);
+            tools_->GetItem(GAP_ITEM)->AssignSpacer(gap, gap);
+        };
+        arrange(true);
+        if (tools_->CalcMin().x > room_width()) arrange(false);
+    }
+
+    // How wide the window's content may be on its screen.
+    int room_width() const {
+        const wxRect area = wxDisplay(win_).GetClientArea();
+        return std::max(win_->FromDIP(160), area.width - win_->FromDIP(2 * PAD + 16));
     }
 
     wxSizer* build_actions() {
@@ -223,6 +249,7 @@ private:
             label->InvalidateBestSize();
             label->SetMinSize(label->GetBestSize());
         }
+        arrange_tools();
         view_->set_size(view_size());
         show_sheet(index_, std::nullopt);
     }
@@ -238,8 +265,7 @@ private:
         const int height = std::max(win_->FromDIP(160), area.height - besides);
         const SheetSize first = reading(pdf_, [this] { return reader_->size(0); });
         const int sheet_width = static_cast<int>((height - margins) * first.width / first.height) + margins;
-        const int width = std::clamp(std::max(sheet_width, tools.x), win_->FromDIP(160),
-                                     std::max(win_->FromDIP(160), area.width - win_->FromDIP(2 * PAD + 16)));
+        const int width = std::clamp(std::max(sheet_width, tools.x), win_->FromDIP(160), room_width());
         return {width, height};
     }
 
@@ -342,7 +368,7 @@ private:
     wxButton* zoom_out_ = nullptr;
     wxButton* zoom_in_ = nullptr;
     wxButton* print_button_ = nullptr;
-    wxSizer* tools_ = nullptr;
+    wxBoxSizer* tools_ = nullptr;
     wxSizer* actions_ = nullptr;
     std::vector<wxButton*> buttons_;
     // Each label with the widest text it shows, which its room is measured for.

@@ -6,12 +6,16 @@
 #include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/gbsizer.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <exception>
+#include <numeric>
 #include <string_view>
 #include <vector>
 
@@ -37,30 +41,38 @@ constexpr int HINT_WRAP = 700;
 constexpr int DETAILS_WRAP = 760;
 constexpr int LINK_WRAP = 740;
 const wxColour LINK_COLOUR("#2563eb");
-// What a desktop's frame adds to a window's width at least, while the window has not been shown and
-// the frame's real width is not known yet.
+// What a desktop's frame adds to a window's width and height at least, while the window has not been
+// shown and the frame's real size is not known yet.
 constexpr int FRAME_ALLOWANCE = 16;
+constexpr int TITLE_BAR_ALLOWANCE = 40;
+// Lines of the details a screen too small for all of them still shows; the rest scroll.
+constexpr int FEWEST_DETAIL_LINES = 3;
+// Between the buttons of the grid.
+constexpr int BUTTON_GAP_X = 12;
+constexpr int BUTTON_GAP_Y = 8;
 
-// One button of the grid: where it stands, how wide it is and which text it carries.
+// One button of the grid: which text it carries and how wide it is, in average characters.
 struct ButtonPlace {
     const char* key;
     int chars;
-    int row;
-    int column;
 };
 
-// Two rows of four: what to do with the files above, the window's own matters below. The buttons of a
-// column are as wide as its widest; the order here is the order of the Tab key.
+// Row by row, four to a row where the screen has room: what to do with the files first, the window's
+// own matters after. The buttons of a column are as wide as its widest; the order here is the order of
+// the Tab key.
 constexpr std::array<ButtonPlace, 8> BUTTONS = {{
-    {"btn_open_all", 17, 0, 0},
-    {"btn_open_new", 17, 0, 1},
-    {"btn_print", 17, 0, 2},
-    {"btn_open_folder", 17, 0, 3},
-    {"clean_old_sheets", 22, 1, 0},
-    {"open_help", 17, 1, 1},
-    {"change_language", 17, 1, 2},
-    {"btn_close", 17, 1, 3},
+    {"btn_open_all", 17},
+    {"btn_open_new", 17},
+    {"btn_print", 17},
+    {"btn_open_folder", 17},
+    {"clean_old_sheets", 22},
+    {"open_help", 17},
+    {"change_language", 17},
+    {"btn_close", 17},
 }};
+constexpr int WIDE_COLUMNS = 4;
+constexpr int NARROW_AIR = 16;
+constexpr int NARROW_COLUMNS = 2;
 
 // Marks a child window's event loop as running for as long as the object lives.
 class ChildWindowOpen {
@@ -109,7 +121,7 @@ private:
         auto* column = new wxBoxSizer(wxVERTICAL);
         title_label_ = add_label(column, ui_font(16, true), wxALIGN_CENTRE_HORIZONTAL, 20, 8, true);
         hint_label_ = add_label(column, ui_font(12), wxALIGN_CENTRE_HORIZONTAL, 0, 14, true);
-        details_label_ = add_label(column, ui_font(10), wxALIGN_LEFT, 0, 12, false);
+        details_label_ = add_details(column, 12);
         tg_label_ = add_label(column, ui_font(10), wxALIGN_CENTRE_HORIZONTAL, 0, 16, true);
         tg_label_->SetForegroundColour(LINK_COLOUR);
         tg_label_->SetCursor(wxCursor(wxCURSOR_HAND));
@@ -119,6 +131,7 @@ private:
         column->AddSpacer(win_->FromDIP(18));
         win_->SetSizer(column);
         text_room_ = text_room();
+        arrange_buttons();
         reserve_room_for_every_language();
         // Enter opens the file the seller most likely prints next; marked before the window is first
         // shown, or the toolkit gives the focus to the first control it finds.
@@ -140,7 +153,36 @@ private:
             for (std::size_t i = 0; i < labels.size(); ++i) room[i].IncTo(labels[i]->GetBestSize());
         }
         for (std::size_t i = 0; i < labels.size(); ++i) labels[i]->SetMinSize(room[i]);
+        fit_screen_height();
     }
+
+    // The window never grows past the screen's height: where it would, the details give way and scroll,
+    // down to their fewest lines. Everything else stays whole.
+    void fit_screen_height() {
+        const wxSize text = details_label_->GetMinSize();
+        details_box_->SetMinSize(text);
+        details_box_->FitInside();
+        const int frame =
+            std::max(win_->GetSize().y - win_->GetClientSize().y, win_->FromDIP(TITLE_BAR_ALLOWANCE));
+        const int excess = win_->GetSizer()->CalcMin().y + frame - wxDisplay(win_).GetClientArea().height;
+        if (excess <= 0) return;
+        if (!details_scroll_) {
+            // The details are wrapped again beside the scroll bar, and measured again.
+            details_scroll_ = true;
+            reserve_room_for_every_language();
+            return;
+        }
+        // Whole lines, and a scroll bar in sight: a line cut in half or a bar shown only under the mouse
+        // would hide that there is more.
+        const int line = details_label_->GetCharHeight();
+        const int lines = std::max(FEWEST_DETAIL_LINES, (text.y - excess) / line);
+        details_box_->SetMinSize(wxSize(text.x + scroll_bar_width(), std::min(lines * line, text.y)));
+        details_box_->SetScrollRate(0, line);
+        details_box_->AlwaysShowScrollbars(false, true);
+        details_box_->FitInside();
+    }
+
+    int scroll_bar_width() const { return wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, win_); }
 
     // How wide a text may be for the window and its padding to stay on the screen: on an 800-pixel screen
     // less than the details' wrap width. A label squeezed below its text's width would wrap the text
@@ -162,21 +204,24 @@ private:
         return label;
     }
 
+    // The details: a label in a box of their own, which scrolls on a screen too small for all of them.
+    wxStaticText* add_details(wxSizer* column, int below) {
+        details_box_ = new wxScrolledWindow(win_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
+        auto* label = new wxStaticText(details_box_, wxID_ANY, wxString());
+        label->SetFont(ui_font(10));
+        auto* inside = new wxBoxSizer(wxVERTICAL);
+        inside->Add(label);
+        details_box_->SetSizer(inside);
+        column->Add(details_box_, 0, wxLEFT | wxRIGHT, win_->FromDIP(PAD));
+        column->AddSpacer(win_->FromDIP(below));
+        return label;
+    }
+
     wxSizer* build_buttons() {
-        auto* grid = new wxGridBagSizer();
+        grid_ = new wxGridBagSizer(win_->FromDIP(BUTTON_GAP_Y), win_->FromDIP(BUTTON_GAP_X));
         for (std::size_t i = 0; i < BUTTONS.size(); ++i) {
-            auto* button =
+            buttons_[i] =
                 new wxButton(win_, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-            // Wide enough for its text in every language, so that a change of language moves nothing.
-            std::vector<wxString> texts;
-            for (const std::string_view code : LANGUAGES)
-                texts.push_back(wx_text(t(BUTTONS[i].key, std::string(code))));
-            set_width_chars(button, BUTTONS[i].chars, texts);
-            auto* cell = new wxBoxSizer(wxHORIZONTAL);
-            cell->Add(button, 1, wxTOP | wxBOTTOM, win_->FromDIP(4));
-            grid->Add(cell, wxGBPosition(BUTTONS[i].row, BUTTONS[i].column), wxGBSpan(1, 1),
-                      wxEXPAND | wxLEFT | wxRIGHT, win_->FromDIP(6));
-            buttons_[i] = button;
         }
         on_click(ALL, [this] { open_all_pdf(); });
         on_click(NEW, [this] { open_new_pdf(); });
@@ -188,7 +233,49 @@ private:
         on_click(CLOSE, [this] { close(); });
         // With nothing new there is nothing to open, whatever language the window shows later.
         if (!result_.out_pdf_new) buttons_[NEW]->Disable();
-        return grid;
+        return grid_;
+    }
+
+    // Each button wide enough for its text in every language, so that a change of language moves
+    // nothing; with `usual`, as wide as its share of characters, else with a little air beside the text.
+    void size_buttons(bool usual) {
+        for (std::size_t i = 0; i < BUTTONS.size(); ++i) {
+            std::vector<wxString> texts;
+            for (const std::string_view code : LANGUAGES)
+                texts.push_back(wx_text(t(BUTTONS[i].key, std::string(code))));
+            set_width_chars(buttons_[i], usual ? BUTTONS[i].chars : 0, texts);
+            if (!usual)
+                buttons_[i]->SetMinSize(buttons_[i]->GetMinSize() + wxSize(win_->FromDIP(NARROW_AIR), 0));
+        }
+    }
+
+    // The width of the grid in `columns`, each as wide as its widest button.
+    int grid_width(int columns) const {
+        std::vector<int> widest(static_cast<std::size_t>(columns), 0);
+        for (std::size_t i = 0; i < BUTTONS.size(); ++i) {
+            int& column = widest[i % static_cast<std::size_t>(columns)];
+            column = std::max(column, buttons_[i]->GetMinSize().x);
+        }
+        return std::accumulate(widest.begin(), widest.end(), 0) + (columns - 1) * win_->FromDIP(BUTTON_GAP_X);
+    }
+
+    // Four columns of buttons of their usual width where the screen has room for them; else four as
+    // narrow as their texts allow; else two of their usual width. The order stays, row by row.
+    void arrange_buttons() {
+        size_buttons(true);
+        int columns = WIDE_COLUMNS;
+        if (grid_width(WIDE_COLUMNS) > text_room_) {
+            size_buttons(false);
+            if (grid_width(WIDE_COLUMNS) > text_room_) {
+                size_buttons(true);
+                columns = NARROW_COLUMNS;
+            }
+        }
+        for (wxButton* button : buttons_) grid_->Detach(button);
+        for (std::size_t i = 0; i < BUTTONS.size(); ++i) {
+            const auto n = static_cast<int>(i);
+            grid_->Add(buttons_[i], wxGBPosition(n / columns, n % columns), wxGBSpan(1, 1), wxEXPAND);
+        }
     }
 
     // An action that fails on its own leaves the window open as it was and says why.
@@ -265,7 +352,7 @@ private:
         const bool nothing_new = !result_.out_pdf_new;
         set_text(title_label_, t(nothing_new ? "done_title_nothing_new" : "done_title", lang), 0);
         set_text(hint_label_, t(nothing_new ? "done_hint_nothing_new" : "done_hint", lang), wrap(HINT_WRAP));
-        set_text(details_label_, build_details(result_, lang), wrap(DETAILS_WRAP));
+        set_text(details_label_, build_details(result_, lang), details_wrap());
         set_text(tg_label_, t("telegram_line", lang, {{"url", telegram_url()}}), wrap(LINK_WRAP));
         for (std::size_t i = 0; i < BUTTONS.size(); ++i) {
             buttons_[i]->SetLabel(wx_text(t(BUTTONS[i].key, lang)));
@@ -274,6 +361,11 @@ private:
 
     // A wrap width at 100 % scaling as pixels on the window's display, within the room the screen has.
     int wrap(int width) const { return std::min(win_->FromDIP(width), text_room_); }
+
+    // Where the details scroll, room is left beside them for the scroll bar.
+    int details_wrap() const {
+        return std::min(wrap(DETAILS_WRAP), details_scroll_ ? text_room_ - scroll_bar_width() : INT_MAX);
+    }
 
     void apply_language(const std::string& lang) {
         set_texts(lang);
@@ -322,10 +414,13 @@ private:
     wxDialog* win_ = nullptr;
     wxStaticText* title_label_ = nullptr;
     wxStaticText* hint_label_ = nullptr;
+    wxScrolledWindow* details_box_ = nullptr;
     wxStaticText* details_label_ = nullptr;
     wxStaticText* tg_label_ = nullptr;
+    wxGridBagSizer* grid_ = nullptr;
     std::array<wxButton*, BUTTONS.size()> buttons_{};
     int text_room_ = DETAILS_WRAP;
+    bool details_scroll_ = false;
     bool closed_ = false;
     bool language_window_open_ = false;
     bool child_window_open_ = false;

@@ -50,11 +50,15 @@ inline wxTopLevelWindow* newest_shown_window() {
     return nullptr;
 }
 
+// The window's controls of type T, in the order they were made, also those inside a panel of the
+// window (a box that scrolls); never those of another top-level window it owns.
 template <class T>
 std::vector<T*> children_of(wxWindow* win) {
     std::vector<T*> found;
     for (wxWindow* child : win->GetChildren()) {
+        if (child->IsTopLevel()) continue;
         if (auto* typed = dynamic_cast<T*>(child)) found.push_back(typed);
+        for (T* inner : children_of<T>(child)) found.push_back(inner);
     }
     return found;
 }

@@ -98,13 +98,14 @@ protected:
         for (auto* label : labels) {
             seen.labels.push_back(utf8(label->GetLabelText()));
             const wxSize best = label->GetBestSize();
-            const wxRect place = label->GetRect();
+            // In the window's own coordinates: the details stand in a box of their own.
+            const wxRect place(win->ScreenToClient(label->GetScreenPosition()), label->GetSize());
             if (place.width < best.x || place.height < best.y || !client.Contains(place))
                 seen.squeezed.push_back(seen.labels.back() + ": " + std::to_string(place.width) + "x" +
                                         std::to_string(place.height) + ", needs " + std::to_string(best.x) +
                                         "x" + std::to_string(best.y));
         }
-        if (labels.size() > 2) seen.details_x = labels[2]->GetPosition().x;
+        if (labels.size() > 2) seen.details_x = win->ScreenToClient(labels[2]->GetScreenPosition()).x;
         for (auto* b : children_of<wxButton>(win)) seen.buttons.push_back(utf8(b->GetLabel()));
         for (const std::string& key : BUTTON_KEYS) {
             for (auto* b : children_of<wxButton>(win)) {
@@ -429,7 +430,7 @@ TEST_F(ResultWindow, PathsKeepTheirAmpersandsAndLongOnesBreakAtTheDetailsWidth) 
         when_shown([&](wxTopLevelWindow* win) {
             seen = look_at(win, "ru");
             wxStaticText* label = children_of<wxStaticText>(win)[2];
-            details = label->GetRect();
+            details = wxRect(win->ScreenToClient(label->GetScreenPosition()), label->GetSize());
             wxClientDC dc(label);
             dc.SetFont(label->GetFont());
             text = dc.GetMultiLineTextExtent(label->GetLabelText());

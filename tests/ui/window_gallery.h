@@ -159,4 +159,12 @@ inline std::vector<std::string> gallery_texts(std::string_view window, std::stri
     throw std::invalid_argument("no such window in the gallery: " + std::string(window));
 }
 
+// The text of gallery_texts that scrolls inside the window on a screen too small for all of it; empty
+// for a window that has none.
+inline std::string gallery_scrolling_text(std::string_view window, std::string_view lang) {
+    if (window == "result_new" || window == "result_none")
+        return build_details(gallery_result(window == "result_new"), lang);
+    return {};
+}
+
 }  // namespace brenvik::testutil

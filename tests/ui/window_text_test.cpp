@@ -1,7 +1,8 @@
 // Every window of the program, read back from the screen as text: at 100 % and at 150 % display
 // scaling (GTK's font scale, as a desktop set to 150 % gives it), in both languages, each text the window
-// has to show must be there whole. What the toolkit reports about sizes is not asked: only the pixels on
-// the screen count, read by OCR (tests/support/ocr_check.py).
+// has to show must be there whole, and the window wholly on the screen. The largest windows also on small
+// screens at 150 %. What the toolkit reports about sizes is not asked: only the pixels on the screen
+// count, read by OCR (tests/support/ocr_check.py), and where the display has the window.
 
 #include <gtest/gtest.h>
 
@@ -25,15 +26,27 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// Room for the largest window at 150 %, as on a full HD screen set to that scale.
+constexpr int WIDE_SCREEN[] = {1920, 1080};
+// Screens of old or small laptops, where the largest windows have to give way.
+constexpr int SMALL_SCREENS[][2] = {{1024, 768}, {800, 600}};
+// The windows that are largest at 150 %.
+constexpr std::string_view LARGEST_WINDOWS[] = {"result_new", "preview"};
+
 struct Row {
     std::string window;
     std::string lang;
     int percent;
+    int screen_width = WIDE_SCREEN[0];
+    int screen_height = WIDE_SCREEN[1];
+
+    std::string screen() const { return std::to_string(screen_width) + "x" + std::to_string(screen_height); }
+    bool smallest_screen() const { return screen_width <= 800; }
 };
 
 // For the test's name in failure messages.
 void PrintTo(const Row& row, std::ostream* out) {
-    *out << row.window << " " << row.lang << " " << row.percent << " %";
+    *out << row.window << " " << row.lang << " " << row.percent << " % on " << row.screen();
 }
 
 std::vector<Row> table() {
@@ -44,7 +57,21 @@ std::vector<Row> table() {
                 rows.push_back({std::string(window), std::string(lang), percent});
         }
     }
+    for (const std::string_view window : LARGEST_WINDOWS) {
+        for (const std::string_view lang : LANGUAGES) {
+            for (const auto& screen : SMALL_SCREENS)
+                rows.push_back({std::string(window), std::string(lang), 150, screen[0], screen[1]});
+        }
+    }
     return rows;
+}
+
+// What the window must show whole. On the smallest screen the result window's details scroll: their
+// first lines show, the rest are a scroll away.
+std::vector<std::string> texts_shown_whole(const Row& row) {
+    std::vector<std::string> texts = testutil::gallery_texts(row.window, row.lang);
+    if (row.smallest_screen()) std::erase(texts, testutil::gallery_scrolling_text(row.window, row.lang));
+    return texts;
 }
 
 // The gallery, stopped when the test ends however it ends.
@@ -109,8 +136,7 @@ class WindowText : public ::testing::TestWithParam<Row> {};
 
 TEST_P(WindowText, ShowsEveryTextWhole) {
     const Row& row = GetParam();
-    // Room for the largest window at 150 %, as on a full HD screen set to that scale.
-    testutil::PrivateDisplay display("1920x1080");
+    testutil::PrivateDisplay display(row.screen());
     Gallery gallery(row);
     const std::optional<testutil::WindowInfo> window =
         testutil::wait_for_window(gallery.pid(), testutil::gallery_title(row.window, row.lang));
@@ -124,15 +150,26 @@ TEST_P(WindowText, ShowsEveryTextWhole) {
     ASSERT_TRUE(screenshot_when_still(window->id, png))
         << "the window was never still long enough: " << folder;
 
-    const auto [status, output] = check_texts(row.lang, png, testutil::gallery_texts(row.window, row.lang));
+    // Where the window stands once it is still, its frame included.
+    const testutil::WindowInfo placed = testutil::window_info(window->id);
+    EXPECT_GE(placed.x, 0);
+    EXPECT_GE(placed.y, 0);
+    EXPECT_LE(placed.inner_x + placed.width, row.screen_width)
+        << "the window reaches past the screen's right edge";
+    EXPECT_LE(placed.inner_y + placed.height, row.screen_height)
+        << "the window reaches past the screen's bottom";
+
+    const auto [status, output] = check_texts(row.lang, png, texts_shown_whole(row));
     EXPECT_EQ(status, 0) << output << "\nThe screenshot and the expected texts are kept in " << folder;
-    if (status == 0) fs::remove_all(folder);
+    if (status == 0 && !HasFailure()) fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Gallery, WindowText, ::testing::ValuesIn(table()),
                          [](const ::testing::TestParamInfo<Row>& info) {
-                             return info.param.window + "_" + info.param.lang + "_" +
-                                    std::to_string(info.param.percent);
+                             const Row& row = info.param;
+                             const std::string name =
+                                 row.window + "_" + row.lang + "_" + std::to_string(row.percent);
+                             return row.screen_width == WIDE_SCREEN[0] ? name : name + "_" + row.screen();
                          });
 
 }  // namespace
