@@ -258,6 +258,7 @@ TEST_F(ProgressWindow, TheBarAndTheCountFollowTheJob) {
         // Two looks at each step, some ticks of the window apart.
         std::vector<std::pair<BarLook, BarLook>> looks;
         std::optional<BarLook> first;
+        std::optional<Clock::time_point> matched_at;
         Clock::time_point first_at;
         const auto give_up = Clock::now() + std::chrono::seconds(30);
         show_progress_until(
@@ -265,6 +266,10 @@ TEST_F(ProgressWindow, TheBarAndTheCountFollowTheJob) {
                 const Controls shown = controls_of(testutil::newest_shown_window());
                 const std::size_t step = looks.size();
                 if (utf8(shown.count->GetLabel()) != expected[step]) return Clock::now() > give_up;
+                // The label changes at once; the bar reaches the screen with the next drawing, which a
+                // loaded machine may give a moment later.
+                if (!matched_at) matched_at = Clock::now();
+                if (Clock::now() - *matched_at < std::chrono::milliseconds(300)) return false;
                 if (!first) {
                     first = look_at_bar(shown);
                     first_at = Clock::now();
@@ -273,6 +278,7 @@ TEST_F(ProgressWindow, TheBarAndTheCountFollowTheJob) {
                 if (Clock::now() - first_at < std::chrono::milliseconds(300)) return false;
                 looks.emplace_back(*first, look_at_bar(shown));
                 first.reset();
+                matched_at.reset();
                 if (looks.size() == expected.size()) return true;
                 job.ask_next();
                 return false;
