@@ -65,8 +65,10 @@ TEST_F(QuestionWindow, AnswersInTheProgramsLanguageWithNoAsTheDefault) {
                 buttons.push_back(utf8(b->GetLabel()));
                 if (buttons.back() == c.press) pressed = b;
             }
-            if (auto* focused = dynamic_cast<wxButton*>(wxWindow::FindFocus()))
-                default_button = utf8(focused->GetLabel());
+            // The button Enter presses; that the keyboard reaches it is the keyboard test's part, which
+            // waits for the window manager to activate the window.
+            if (auto* marked = dynamic_cast<wxButton*>(win->GetDefaultItem()))
+                default_button = utf8(marked->GetLabel());
             if (pressed) {
                 testutil::click(pressed);
             } else {
