@@ -119,10 +119,10 @@ private:
         win_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { close(); });
         const std::string lang = current_language();
         auto* column = new wxBoxSizer(wxVERTICAL);
-        title_label_ = add_label(column, ui_font(16, true), wxALIGN_CENTRE_HORIZONTAL, 20, 8, true);
-        hint_label_ = add_label(column, ui_font(12), wxALIGN_CENTRE_HORIZONTAL, 0, 14, true);
+        title_label_ = add_label(column, ui_font(16, true), 20, 8);
+        hint_label_ = add_label(column, ui_font(12), 0, 14);
         details_label_ = add_details(column, 12);
-        tg_label_ = add_label(column, ui_font(10), wxALIGN_CENTRE_HORIZONTAL, 0, 16, true);
+        tg_label_ = add_label(column, ui_font(10), 0, 16);
         tg_label_->SetForegroundColour(LINK_COLOUR);
         tg_label_->SetCursor(wxCursor(wxCURSOR_HAND));
         tg_label_->Bind(wxEVT_LEFT_DOWN,
@@ -193,13 +193,13 @@ private:
         return wxDisplay(win_).GetGeometry().width - frame - 2 * win_->FromDIP(PAD);
     }
 
-    wxStaticText* add_label(wxSizer* column, const wxFont& font, long align, int above, int below,
-                            bool centred) {
-        auto* label = new wxStaticText(win_, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, align);
+    // A label whose lines are centred, centred in the window.
+    wxStaticText* add_label(wxSizer* column, const wxFont& font, int above, int below) {
+        auto* label = new wxStaticText(win_, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                       wxALIGN_CENTRE_HORIZONTAL);
         label->SetFont(font);
         column->AddSpacer(win_->FromDIP(above));
-        column->Add(label, 0, (centred ? wxALIGN_CENTER_HORIZONTAL : 0) | wxLEFT | wxRIGHT,
-                    win_->FromDIP(PAD));
+        column->Add(label, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT, win_->FromDIP(PAD));
         column->AddSpacer(win_->FromDIP(below));
         return label;
     }
