@@ -26,13 +26,18 @@
 #include <string>
 #include <vector>
 
+#include "support/private_display.h"
 #include "support/temp_dir.h"
 #include "ui/controls.h"
 
 namespace brenvik::testutil {
 
+// Each test program shows its windows on a display of its own (with the window manager the environment
+// names), so window tests run side by side: a window of one cannot cover another's or take its keys.
 inline int run_gui_tests(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    PrivateDisplay display;
     GuiSession session(argc, argv);
     return RUN_ALL_TESTS();
 }

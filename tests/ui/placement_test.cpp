@@ -54,7 +54,7 @@ Window new_window() {
 class Placement : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(testutil::screen_size(), wxSize(800, 600)) << "run under xvfb-run 800x600";
+        ASSERT_EQ(testutil::screen_size(), wxSize(800, 600)) << "the test display is 800x600";
     }
 };
 

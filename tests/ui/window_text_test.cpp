@@ -132,6 +132,10 @@ std::pair<int, std::string> check_texts(const std::string& lang, const fs::path&
     return {std::atoi(file_bytes(status_file).c_str()), output};
 }
 
+// The build under the sanitizers shows every window and checks where it stands, but reads no text: what
+// OCR reads, the plain build has read from the same pixels.
+constexpr bool READ_WINDOW_TEXT = BRENVIK_READ_WINDOW_TEXT;
+
 class WindowText : public ::testing::TestWithParam<Row> {};
 
 TEST_P(WindowText, ShowsEveryTextWhole) {
@@ -159,9 +163,11 @@ TEST_P(WindowText, ShowsEveryTextWhole) {
     EXPECT_LE(placed.inner_y + placed.height, row.screen_height)
         << "the window reaches past the screen's bottom";
 
-    const auto [status, output] = check_texts(row.lang, png, texts_shown_whole(row));
-    EXPECT_EQ(status, 0) << output << "\nThe screenshot and the expected texts are kept in " << folder;
-    if (status == 0 && !HasFailure()) fs::remove_all(folder);
+    if (READ_WINDOW_TEXT) {
+        const auto [status, output] = check_texts(row.lang, png, texts_shown_whole(row));
+        EXPECT_EQ(status, 0) << output << "\nThe screenshot and the expected texts are kept in " << folder;
+    }
+    if (!HasFailure()) fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Gallery, WindowText, ::testing::ValuesIn(table()),
