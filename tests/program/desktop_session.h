@@ -60,6 +60,8 @@ inline WindowInfo window_info(unsigned long id) {
     WindowInfo info;
     info.id = id;
     const std::string text = shell_output("xwininfo -id " + std::to_string(id));
+    // A window that is gone has no size: xwininfo names none.
+    if (text.find("Width:") == std::string::npos || text.find("Height:") == std::string::npos) return info;
     std::sscanf(text.c_str() + text.find("Width:"), "Width: %d", &info.width);
     std::sscanf(text.c_str() + text.find("Height:"), "Height: %d", &info.height);
     std::tie(info.x, info.y) = absolute_corner(outermost_window(id));
@@ -92,16 +94,37 @@ inline std::vector<unsigned long> windows_titled(const std::string& title) {
 }
 
 // Waits until such a window is shown; nothing when the process ends first or the time runs out.
+// The window once it has reached its place and size: mapped, a window may still be moved by the window
+// manager and laid out again by the toolkit, later the busier the machine. Still means the same for half a
+// second; after ten seconds it is taken as it is.
+inline WindowInfo settled_window_info(unsigned long id) {
+    const auto same = [](const WindowInfo& a, const WindowInfo& b) {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
+               a.inner_x == b.inner_x && a.inner_y == b.inner_y;
+    };
+    WindowInfo last = window_info(id);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto still_since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const WindowInfo now = window_info(id);
+        if (now.width == 0) break;  // closed meanwhile: as it was last seen
+        if (!same(now, last)) {
+            last = now;
+            still_since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - still_since >= std::chrono::milliseconds(500)) {
+            break;
+        }
+    }
+    return last;
+}
+
 inline std::optional<WindowInfo> wait_for_window(pid_t pid, const std::string& title,
                                                  std::chrono::seconds limit = std::chrono::seconds(60)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         const std::vector<unsigned long> found = windows_titled(title);
-        if (!found.empty()) {
-            // Give the window a moment to reach its final place after it was mapped.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            return window_info(found.front());
-        }
+        if (!found.empty()) return settled_window_info(found.front());
         if (has_ended(pid)) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -77,9 +77,14 @@ std::vector<std::string> texts_shown_whole(const Row& row) {
 // The gallery, stopped when the test ends however it ends.
 class Gallery {
 public:
+    // The gallery beside this test program, built with it.
+    static fs::path gallery_program() {
+        return fs::read_symlink("/proc/self/exe").parent_path() / "window_gallery";
+    }
+
     Gallery(const Row& row) {
         setenv("GDK_DPI_SCALE", row.percent == 150 ? "1.5" : "1", 1);
-        pid_ = testutil::spawn_process({BRENVIK_WINDOW_GALLERY, row.window, row.lang});
+        pid_ = testutil::spawn_process({gallery_program().string(), row.window, row.lang});
     }
     ~Gallery() { testutil::stop_process(pid_); }
     Gallery(const Gallery&) = delete;
@@ -132,9 +137,12 @@ std::pair<int, std::string> check_texts(const std::string& lang, const fs::path&
     return {std::atoi(file_bytes(status_file).c_str()), output};
 }
 
-// The build under the sanitizers shows every window and checks where it stands, but reads no text: what
-// OCR reads, the plain build has read from the same pixels.
-constexpr bool READ_WINDOW_TEXT = BRENVIK_READ_WINDOW_TEXT;
+// The build under the sanitizers shows every window and checks where it stands, but reads no text
+// (BRENVIK_READ_WINDOW_TEXT=0): what OCR reads, the plain build has read from the same pixels.
+bool read_window_text() {
+    const char* read = std::getenv("BRENVIK_READ_WINDOW_TEXT");
+    return !read || std::string(read) != "0";
+}
 
 class WindowText : public ::testing::TestWithParam<Row> {};
 
@@ -163,7 +171,7 @@ TEST_P(WindowText, ShowsEveryTextWhole) {
     EXPECT_LE(placed.inner_y + placed.height, row.screen_height)
         << "the window reaches past the screen's bottom";
 
-    if (READ_WINDOW_TEXT) {
+    if (read_window_text()) {
         const auto [status, output] = check_texts(row.lang, png, texts_shown_whole(row));
         EXPECT_EQ(status, 0) << output << "\nThe screenshot and the expected texts are kept in " << folder;
     }
