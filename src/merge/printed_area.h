@@ -1,17 +1,15 @@
 #pragma once
 
-// What prints on a page: the marks a printer would put on paper, found by drawing the page's form as
-// grey pixels. White fills, white parts of images and invisible text leave the paper white, so they
-// count for nothing, and content outside the crop box is never drawn.
+// What prints on a page: the marks a printer would put on paper. White fills, white parts of images and
+// invisible text leave the paper white, so they count for nothing, and content outside the crop box never
+// prints.
 
-#include <cstdint>
 #include <filesystem>
-#include <map>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "merge/page_forms.h"
+#include "merge/shared_fonts.h"
 
 namespace brenvik {
 
@@ -22,34 +20,23 @@ inline constexpr double QUIET_ZONE = 3 * 72 / 25.4;
 // How many pages content_fill looks at: enough for an average, few enough to cost a job nothing.
 inline constexpr int CONTENT_FILL_SAMPLE = 20;
 
-// Finds what prints on the pages of one merge, in its MuPDF context. Waybills of one marketplace embed
-// the same fonts, each file its own copy: a font met again is not loaded again, and its glyphs stay
-// drawn, which makes up most of what finding costs.
+// Finds what prints on the pages of one merge, in its MuPDF context (see find_ink), loading each font that
+// waybills embed alike once (see SharedFonts).
 class PrintSearch {
 public:
     explicit PrintSearch(fz_context* ctx);
-    ~PrintSearch();
-    PrintSearch(const PrintSearch&) = delete;
-    PrintSearch& operator=(const PrintSearch&) = delete;
 
-    // The bounding box of what prints when `form` (an object of `doc`) is drawn, in the form's top-down
-    // view space, rounded outward to the pixels it was found on; nothing when nothing prints or when the
-    // library cannot draw the form. Memory that runs out throws PdfError.
+    // The bounding box of what prints when `form` (an object of `doc`) is drawn, in the form's top-down view
+    // space; nothing when nothing prints or when the library cannot draw the form. Memory that runs out
+    // throws PdfError.
     std::optional<fz_rect> printed_bounds(pdf_document* doc, const Form& form);
 
 private:
-    using Fingerprint = std::pair<std::uint64_t, std::uint64_t>;
-
-    void share_fonts(pdf_document* doc, pdf_obj* resources);
-    void share_font(pdf_document* doc, pdf_obj* resources, pdf_obj* font);
-    void forget_fonts();
-
     fz_context* ctx_;
-    std::map<Fingerprint, pdf_font_desc*> fonts_;  // kept: one reference each
+    SharedFonts fonts_;
 };
 
-// The box a trimmed page is fitted by: `printed` grown by a pixel of the search (for anti-aliasing too
-// faint to count) and by QUIET_ZONE on each side, never beyond `bounds`.
+// The box a trimmed page is fitted by: `printed` grown by QUIET_ZONE on each side, never beyond `bounds`.
 fz_rect trimmed_bounds(const fz_rect& printed, const fz_rect& bounds);
 
 // On average over the first `sample` pages (so from no more than `sample` waybills), the share (0 to 1)

@@ -117,7 +117,7 @@ std::string one_page_pdf(const TrimCase& c) {
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R /Resources << /Font << /F << "
-        "/Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> " +
+        "/Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /ExtGState << /Clear << /ca 0 /CA 0 >> >> " +
             std::string(c.more_objects.empty() ? "" : "/XObject << /Im 5 0 R >> ") + ">> " + c.page_entries +
             " >>",
         testutil::stream_object(c.content)};
@@ -159,6 +159,12 @@ const TrimCase TRIM_CASES[] = {
      .more_objects = annotation_objects(false),
      .printed = MARK_BOX},
     {.name = "a page turned a quarter", .content = MARK, .page_entries = "/Rotate 90", .printed = MARK_BOX},
+    {.name = "a transparent mark",
+     .content = std::string(MARK) + "q /Clear gs 0 g 400 600 100 100 re f 0 G 5 w 20 20 m 60 60 l S Q\n",
+     .printed = MARK_BOX},
+    {.name = "a mark cut by a clip",
+     .content = "q 100 300 50 50 re W n 0 g 100 300 100 100 re f Q\n",
+     .printed = Box{100, 300, 150, 350}},
     {.name = "a thick frame",
      .content = "0 G 10 w 100 300 100 100 re S\n",
      .printed = Box{95, 295, 205, 405}},
