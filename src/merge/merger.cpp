@@ -359,10 +359,6 @@ void report_placed(JobProgress* progress, int sources) {
     if (progress) progress->set_done(sources);
 }
 
-}  // namespace
-
-namespace {
-
 // The box each page of `src` prints in, with its quiet zone, in the page's own PDF space. The forms it is
 // found with go into a document of their own, so the output gets nothing but the boxes.
 std::vector<fz_rect> trimmed_boxes(fz_context* ctx, PrintSearch& search, SourcePdf& src) {
