@@ -278,6 +278,7 @@ std::string guide_number(double value) {
 // the grid: 0.4 points wide in a gap of SHEET_GAP, they keep 3.3 points from every cell.
 std::string cut_guides(int nup) {
     const auto [columns, rows] = get_grid(nup);
+    if (columns * rows == 1) return {};
     const auto [width, height] = cell_size(nup);
     const std::string top = guide_number(A4_H - SHEET_MARGIN);
     const std::string bottom = guide_number(SHEET_MARGIN);
