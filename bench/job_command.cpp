@@ -1,10 +1,12 @@
-// brenvik-bench job ARCHIVE.zip LAYOUT [--phases] [--progress]: one archive run as the program makes it,
-// timed, with the archive's files that were not taken (not PDF files), counted and named. The history is the
-// one beside this executable. With --progress the job keeps a progress record that another thread reads as
-// often as the progress window does, as in the program; without it, none. With --phases the steps are then
-// timed one by one (unpacking, checking the waybills, keys, merging, checking the output) on a second pass
-// that writes to a scratch folder and leaves the history alone. A failure prints the words the error window
-// would show, in the language of the settings, then the original message.
+// brenvik-bench job ARCHIVE.zip LAYOUT [--phases] [--progress] [--trim-margins] [--cut-guides]: one archive
+// run as the program makes it, timed, with the archive's files that were not taken (not PDF files), counted
+// and named. The history is the one beside this executable. The sheet options are those the program reads
+// from the settings of the data folder; --trim-margins and --cut-guides turn one on for this run as well.
+// With --progress the job keeps a progress record that another thread reads as often as the progress window
+// does, as in the program; without it, none. With --phases the steps are then timed one by one (unpacking,
+// checking the waybills, keys, merging, checking the output) on a second pass that writes to a scratch folder
+// and leaves the history alone. A failure prints the words the error window would show, in the language of
+// the settings, then the original message.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -26,6 +28,7 @@
 #include "merge/history.h"
 #include "merge/job_progress.h"
 #include "merge/merger.h"
+#include "merge/printed_area.h"
 #include "platform/utf8_path.h"
 
 namespace fs = std::filesystem;
@@ -34,6 +37,8 @@ namespace brenvik::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr const char* USAGE = "ARCHIVE.zip LAYOUT [--phases] [--progress] [--trim-margins] [--cut-guides]";
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -53,7 +58,7 @@ void timed(const char* name, Step step) {
     std::printf("phase %s=%.3f cpu=%.3f\n", name, seconds_since(start), cpu_seconds() - cpu);
 }
 
-void print_phases(const fs::path& zip, int nup) {
+void print_phases(const fs::path& zip, int nup, const SheetOptions& options) {
     fs::path scratch = fs::temp_directory_path() / "brenvik-bench-phases";
     fs::remove_all(scratch);
     fs::create_directories(scratch / "unpacked");
@@ -64,8 +69,10 @@ void print_phases(const fs::path& zip, int nup) {
     timed("check", [&] { pages = check_waybills(files_of(pdfs), names_of(pdfs)); });
     timed("keys", [&] { keys_for_files(pdfs, nup); });
     MergeOutcome outcome;
-    timed("merge",
-          [&] { outcome = merge_selected(files_of(pdfs), scratch / "all.pdf", nup, names_of(pdfs)); });
+    timed("merge", [&] {
+        outcome = merge_selected(files_of(pdfs), scratch / "all.pdf", nup, names_of(pdfs), nullptr, options);
+    });
+    if (!options.trim_margins) timed("content_fill", [&] { content_fill(files_of(pdfs), nup); });
     timed("output_check", [&] {
         check_merge_output(scratch / "all.pdf", outcome, std::accumulate(pages.begin(), pages.end(), 0), nup);
     });
@@ -82,8 +89,8 @@ double thread_cpu_seconds() {
 // The job, with a record read every 40 ms on another thread when `watched`, as the progress window reads
 // it; the reads and the reader's own processor time are printed. The reader stops at once when the job
 // ends, so its wait adds nothing to the time.
-MergeResult run_job(const fs::path& zip, int layout, bool watched) {
-    if (!watched) return process_zip(zip, layout);
+MergeResult run_job(const fs::path& zip, int layout, bool watched, const SheetOptions& options) {
+    if (!watched) return process_zip(zip, layout, nullptr, options);
     JobProgress progress;
     int reads = 0;
     double reader_cpu = 0;
@@ -98,7 +105,7 @@ MergeResult run_job(const fs::path& zip, int layout, bool watched) {
         }
         reader_cpu = thread_cpu_seconds();
     });
-    MergeResult result = process_zip(zip, layout, &progress);
+    MergeResult result = process_zip(zip, layout, &progress, options);
     reader = {};
     std::printf("progress=%d/%d reads=%d reader_cpu=%.6f\n", progress.done(), progress.total(), reads,
                 reader_cpu);
@@ -110,28 +117,36 @@ int job(const std::vector<std::string>& args) {
         return std::find(args.begin() + std::min<std::size_t>(2, args.size()), args.end(), option) !=
                args.end();
     };
-    const std::size_t options = (has("--phases") ? 1 : 0) + (has("--progress") ? 1 : 0);
-    if (args.size() < 2 || args.size() != 2 + options) {
-        std::fprintf(stderr, "usage: brenvik-bench job ARCHIVE.zip LAYOUT [--phases] [--progress]\n");
+    std::size_t switches = 0;
+    for (const char* option : {"--phases", "--progress", "--trim-margins", "--cut-guides"})
+        switches += has(option);
+    if (args.size() < 2 || args.size() != 2 + switches) {
+        std::fprintf(stderr, "usage: brenvik-bench job %s\n", USAGE);
         return 2;
     }
     const fs::path zip = utf8_to_path(args[0]);
     const int layout = std::stoi(args[1]);
     try {
+        SheetOptions options = read_sheet_options(data_dir());
+        options.trim_margins = options.trim_margins || has("--trim-margins");
+        options.cut_guides = options.cut_guides || has("--cut-guides");
+        std::printf("trim_margins=%d cut_guides=%d\n", options.trim_margins, options.cut_guides);
         const auto start = Clock::now();
         const double cpu = cpu_seconds();
-        const MergeResult result = run_job(zip, layout, has("--progress"));
+        const MergeResult result = run_job(zip, layout, has("--progress"), options);
         const double seconds = seconds_since(start);
         const double job_cpu = cpu_seconds() - cpu;
         std::printf("files=%d new=%d pages=%d sheets=%d seconds=%.3f\n", result.file_count_all,
                     result.file_count_new, result.total_pages_all, result.final_sheets_all, seconds);
         std::printf("out_all=%s\n", path_to_utf8(result.out_pdf_all).c_str());
         if (result.out_pdf_new) std::printf("out_new=%s\n", path_to_utf8(*result.out_pdf_new).c_str());
-        std::printf("not_taken=%zu\n", result.not_taken.size());
+        std::printf("margins_trimmed=%d", result.margins_trimmed);
+        if (result.content_fill) std::printf(" content_fill=%.3f", *result.content_fill);
+        std::printf("\nnot_taken=%zu\n", result.not_taken.size());
         for (const std::string& name : result.not_taken) std::printf("not_taken_name=%s\n", name.c_str());
         if (has("--phases")) {
             std::printf("cpu=%.3f\n", job_cpu);
-            print_phases(zip, result.nup);
+            print_phases(zip, result.nup, options);
         }
         return 0;
     } catch (...) {
@@ -146,6 +161,6 @@ int job(const std::vector<std::string>& args) {
 
 }  // namespace
 
-BRENVIK_BENCH_COMMAND(job, "ARCHIVE.zip LAYOUT [--phases] [--progress]", job);
+BRENVIK_BENCH_COMMAND(job, USAGE, job);
 
 }  // namespace brenvik::bench

@@ -261,6 +261,13 @@ void write_flag(const fs::path& folder, std::string_view name, bool value) {
     _write_all(folder, settings);
 }
 
+SheetOptions read_sheet_options(const fs::path& folder) {
+    SheetOptions options;
+    options.trim_margins = read_flag(folder, TRIM_MARGINS_FLAG);
+    options.cut_guides = read_flag(folder, CUT_GUIDES_FLAG);
+    return options;
+}
+
 namespace {
 constexpr std::string_view LAST_LAYOUT = "last_layout";
 }  // namespace

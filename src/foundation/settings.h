@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/program_name.h"
+#include "merge/sheet_options.h"
 
 namespace brenvik {
 
@@ -41,6 +42,11 @@ void write_language(const std::filesystem::path& folder, std::string_view lang);
 // Whether the member holds a true value: anything but false, null, 0, "", [] and {}.
 bool read_flag(const std::filesystem::path& folder, std::string_view name);
 void write_flag(const std::filesystem::path& folder, std::string_view name, bool value);
+// The seller's choices for the sheets, each a flag of its own (read_flag): absent or false is the plain rule.
+inline constexpr std::string_view TRIM_MARGINS_FLAG = "trim_margins";
+inline constexpr std::string_view CUT_GUIDES_FLAG = "cut_guides";
+// The sheet options saved in the settings; never fails, as read_flag.
+SheetOptions read_sheet_options(const std::filesystem::path& folder);
 // The layout of the last run that went through, when one was saved as a whole number; nothing else.
 std::optional<int> read_last_layout(const std::filesystem::path& folder);
 void write_last_layout(const std::filesystem::path& folder, int nup);

@@ -16,6 +16,7 @@
 #include "merge/job_progress.h"
 #include "merge/merger.h"
 #include "merge/output_names.h"
+#include "merge/printed_area.h"
 #include "merge/zip_extract.h"
 #include "platform/file_access.h"
 #include "platform/scratch_folder.h"
@@ -96,10 +97,11 @@ MergeFunction& merge_override() {
 }
 
 MergeOutcome merge_files(const std::vector<PdfMember>& pdfs, const fs::path& output, int nup,
-                         JobProgress* progress) {
+                         JobProgress* progress, const SheetOptions& options) {
     const MergeFunction& merge = merge_override();
     const std::vector<fs::path> files = files_of(pdfs);
-    return merge ? merge(files, output, nup) : merge_selected(files, output, nup, names_of(pdfs), progress);
+    return merge ? merge(files, output, nup)
+                 : merge_selected(files, output, nup, names_of(pdfs), progress, options);
 }
 
 // The waybills, in their order, whose key for the layout is not in the history, and their pages.
@@ -183,7 +185,8 @@ ArchiveContents extract_pdfs(const fs::path& zip_path, const fs::path& temp_dir)
     return contents;
 }
 
-MergeResult process_zip(const fs::path& zip_path, int nup, JobProgress* progress) {
+MergeResult process_zip(const fs::path& zip_path, int nup, JobProgress* progress,
+                        const SheetOptions& options) {
     JobProgress unwatched;
     JobProgress& report = progress ? *progress : unwatched;
     if (!is_supported(nup)) nup = 1;
@@ -209,7 +212,7 @@ MergeResult process_zip(const fs::path& zip_path, int nup, JobProgress* progress
     std::future<std::vector<std::string>> keys =
         std::async(std::launch::async, keys_for_files, std::cref(pdfs), nup);
 
-    const MergeOutcome all = merge_files(pdfs, out_all, nup, &report);
+    const MergeOutcome all = merge_files(pdfs, out_all, nup, &report, options);
     // Nothing is reported, and no waybill stamped, unless the output holds every page.
     check_merge_output(out_all, all, std::accumulate(pages.begin(), pages.end(), 0), nup);
     const std::vector<std::string> waybill_keys = keys.get();
@@ -225,15 +228,24 @@ MergeResult process_zip(const fs::path& zip_path, int nup, JobProgress* progress
         out_new = reserve_output_path(zip_path, nup, true);
         created.add(*out_new);
         // The count stays at every waybill: the new ones were counted in the first merge.
-        news = merge_files(fresh, *out_new, nup, nullptr);
+        news = merge_files(fresh, *out_new, nup, nullptr, options);
         check_merge_output(*out_new, news, new_pages, nup);
     }
+
+    // How much of the cells the waybills fill, for a seller who has not trimmed the margins yet; measured on
+    // a few waybills, so that the plain rule costs what it always did.
+    const std::optional<double> fill =
+        options.trim_margins ? std::nullopt : content_fill(files_of(pdfs), nup);
 
     record_waybill_keys(pdfs, waybill_keys, nup, &report);
     created.keep();
 
-    return make_result(out_all, out_new, static_cast<int>(pdfs.size()), static_cast<int>(fresh.size()), all,
-                       news, nup, std::move(contents.not_taken));
+    MergeResult result =
+        make_result(out_all, out_new, static_cast<int>(pdfs.size()), static_cast<int>(fresh.size()), all,
+                    news, nup, std::move(contents.not_taken));
+    result.margins_trimmed = options.trim_margins;
+    result.content_fill = fill;
+    return result;
 }
 
 }  // namespace brenvik

@@ -29,6 +29,12 @@ struct MergeResult {
     int nup = 1;
     // The archive's file members that are not PDF files, by name, in archive order.
     std::vector<std::string> not_taken;
+    // Whether each waybill was fitted by what prints on it (SheetOptions::trim_margins).
+    bool margins_trimmed = false;
+    // Where margins were not trimmed: on average, the share (0 to 1) of a cell's area that the printed
+    // content of the first waybills fills (see content_fill). Nothing where they were trimmed, or where
+    // no page could be measured.
+    std::optional<double> content_fill;
 
     bool operator==(const MergeResult&) const = default;
 };
@@ -41,8 +47,10 @@ inline constexpr std::string_view NO_PDF_IN_ZIP = "В архиве не найд
 // ones, then stamps every waybill in the history. An unsupported layout counts as 1. Failures the
 // user can act on come as JobFailure; outputs written before a failure are deleted again.
 // `progress`, when given, follows the job: the waybills once they are known, each one placed into the file
-// with all waybills, and the stage, the wait for another run's hold on the history among them.
-MergeResult process_zip(const std::filesystem::path& zip_path, int nup, JobProgress* progress = nullptr);
+// with all waybills, and the stage, the wait for another run's hold on the history among them. Both files
+// are made as `options` say.
+MergeResult process_zip(const std::filesystem::path& zip_path, int nup, JobProgress* progress = nullptr,
+                        const SheetOptions& options = {});
 
 // Unpacks the archive's PDF members into temp_dir (extract_zip) and returns them ordered by their
 // case-folded file name, in archive order where that is the same. A member is left out only when an

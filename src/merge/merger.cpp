@@ -1,6 +1,7 @@
 #include "merge/merger.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -10,6 +11,7 @@
 #include "merge/pdf_build.h"
 #include "merge/pdf_context.h"
 #include "merge/pdf_save.h"
+#include "merge/printed_area.h"
 #include "merge/source_pdf.h"
 #include "platform/utf8_path.h"
 
@@ -233,17 +235,67 @@ Cell cell_at(int nup, int position) {
             height};
 }
 
-// Maps the form's space onto the sheet: upright as a viewer shows the page, scaled uniformly to
-// fit the cell and centred in it, then flipped into the sheet's bottom-up PDF space.
-fz_matrix placement(const Form& form, const Cell& cell) {
-    const double w = form.bounds.x1 - form.bounds.x0;
-    const double h = form.bounds.y1 - form.bounds.y0;
-    const double s = std::min(cell.width / w, cell.height / h);
-    const double dx = cell.x + (cell.width - w * s) / 2 - form.bounds.x0 * s;
-    const double dy = cell.y + (cell.height - h * s) / 2 - form.bounds.y0 * s;
+double fit_scale(double w, double h, const Cell& cell) {
+    return std::min(cell.width / w, cell.height / h);
+}
+
+// Whether a page of `bounds` comes out larger in the cell turned a quarter. A page that fits as well
+// either way stays upright.
+bool larger_turned(const fz_rect& bounds, const Cell& cell) {
+    const double w = bounds.x1 - bounds.x0;
+    const double h = bounds.y1 - bounds.y0;
+    return fit_scale(h, w, cell) > fit_scale(w, h, cell) * (1 + 1e-6);
+}
+
+// Maps the form's space onto the sheet: upright as a viewer shows the page (or, where `may_turn` and
+// that shows it larger, turned a quarter clockwise), scaled uniformly to fit the cell and centred in
+// it, then flipped into the sheet's bottom-up PDF space.
+fz_matrix placement(const Form& form, const Cell& cell, bool may_turn) {
+    fz_matrix view = form.to_view;
+    fz_rect bounds = form.bounds;
+    if (may_turn && larger_turned(bounds, cell)) {
+        // In the top-down view space fz_rotate(90) turns clockwise.
+        view = fz_concat(view, fz_rotate(90));
+        bounds = fz_transform_rect(bounds, fz_rotate(90));
+    }
+    const double w = bounds.x1 - bounds.x0;
+    const double h = bounds.y1 - bounds.y0;
+    const double s = fit_scale(w, h, cell);
+    const double dx = cell.x + (cell.width - w * s) / 2 - bounds.x0 * s;
+    const double dy = cell.y + (cell.height - h * s) / 2 - bounds.y0 * s;
     const fz_matrix fit = fz_make_matrix(s, 0, 0, s, dx, dy);
     const fz_matrix flip = fz_make_matrix(1, 0, 0, -1, 0, A4_H);
-    return fz_concat(fz_concat(form.to_view, fit), flip);
+    return fz_concat(fz_concat(view, fit), flip);
+}
+
+std::string guide_number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+// Light grey dashed lines down the middle of every gap between the cells of a layout, each as long as
+// the grid: 0.4 points wide in a gap of SHEET_GAP, they keep 3.3 points from every cell.
+std::string cut_guides(int nup) {
+    const auto [columns, rows] = get_grid(nup);
+    if (columns * rows == 1) return {};
+    const auto [width, height] = cell_size(nup);
+    const std::string top = guide_number(A4_H - SHEET_MARGIN);
+    const std::string bottom = guide_number(SHEET_MARGIN);
+    const std::string left = guide_number(SHEET_MARGIN);
+    const std::string right = guide_number(A4_W - SHEET_MARGIN);
+    std::string lines = "q 0.7 G 0.4 w [3 3] 0 d\n";
+    for (int column = 1; column < columns; ++column) {
+        const std::string x = guide_number(SHEET_MARGIN + column * (width + SHEET_GAP) - SHEET_GAP / 2);
+        lines += x + " " + bottom + " m " + x + " " + top + " l S\n";
+    }
+    for (int row = 1; row < rows; ++row) {
+        // Rows count from the top of the sheet; PDF's y from its bottom.
+        const std::string y =
+            guide_number(A4_H - (SHEET_MARGIN + row * (height + SHEET_GAP) - SHEET_GAP / 2));
+        lines += left + " " + y + " m " + right + " " + y + " l S\n";
+    }
+    return lines + "Q\n";
 }
 
 void add_sheet(fz_context* ctx, pdf_document* dst, const std::string& content,
@@ -267,22 +319,25 @@ void add_sheet(fz_context* ctx, pdf_document* dst, const std::string& content,
 // Collects the forms of one sheet and adds the sheet when its cells are full.
 class SheetWriter {
 public:
-    SheetWriter(fz_context* ctx, pdf_document* dst, int nup) : ctx_(ctx), dst_(dst), nup_(nup) {
+    SheetWriter(fz_context* ctx, pdf_document* dst, int nup, const SheetOptions& options)
+        : ctx_(ctx), dst_(dst), nup_(nup), options_(options) {
         const auto [columns, rows] = get_grid(nup);
         per_sheet_ = static_cast<size_t>(columns * rows);
     }
 
     void add(const Form& form) {
         const int position = static_cast<int>(forms_.size());
-        content_ += draw_command(placement(form, cell_at(nup_, position)), "P" + std::to_string(position));
+        // Pages are turned only where trimmed: the plain rule keeps every page upright.
+        const fz_matrix m = placement(form, cell_at(nup_, position), options_.trim_margins);
+        content_ += draw_command(m, "P" + std::to_string(position));
         forms_.push_back(
-            {Obj(pdf_keep_obj(ctx_, form.object.get()), ObjDrop{ctx_}), form.bounds, form.to_view});
+            {Obj(pdf_keep_obj(ctx_, form.object.get()), ObjDrop{ctx_}), form.bounds, form.to_view, form.box});
         if (forms_.size() == per_sheet_) finish_sheet();
     }
 
     void finish_sheet() {
         if (forms_.empty()) return;
-        add_sheet(ctx_, dst_, content_, forms_);
+        add_sheet(ctx_, dst_, options_.cut_guides ? cut_guides(nup_) + content_ : content_, forms_);
         forms_.clear();
         content_.clear();
         ++sheets_;
@@ -294,6 +349,7 @@ private:
     fz_context* ctx_;
     pdf_document* dst_;
     int nup_;
+    SheetOptions options_;
     size_t per_sheet_;
     std::vector<Form> forms_;
     std::string content_;
@@ -304,16 +360,46 @@ void report_placed(JobProgress* progress, int sources) {
     if (progress) progress->set_done(sources);
 }
 
+// The box each page of `src` prints in, with its quiet zone, in the page's own PDF space. The forms it is
+// found with go into a document of their own, so the output gets nothing but the boxes.
+std::vector<fz_rect> trimmed_boxes(fz_context* ctx, PrintSearch& search, SourcePdf& src) {
+    const Document scratch = new_pdf(ctx);
+    PageForms forms(ctx, scratch.get(), src, &search);
+    std::vector<fz_rect> boxes;
+    for (size_t i = 0; i < src.pages().size(); ++i) boxes.push_back(forms.form(i).box);
+    return boxes;
+}
+
+// Layout 1, trimmed: each page appended from `first` on becomes the size of what prints on it, so a
+// label printer is given the label and not the sheet it sits on.
+void cut_pages_to(fz_context* ctx, pdf_document* dst, int first, const std::vector<fz_rect>& boxes) {
+    guarded(ctx, [&] {
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            pdf_obj* page = flat_page(ctx, dst, first + static_cast<int>(i));
+            pdf_dict_put_rect(ctx, page, PDF_NAME(MediaBox), boxes[i]);
+            pdf_dict_put_rect(ctx, page, PDF_NAME(CropBox), boxes[i]);
+        }
+    });
+}
+
 }  // namespace
 
 BuiltMerge build_1up(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files,
-                     const std::vector<std::string>& names, JobProgress* progress) {
+                     const std::vector<std::string>& names, JobProgress* progress,
+                     const SheetOptions& options) {
     BuiltMerge built{new_pdf(ctx), 0, 0};
+    PrintSearch search(ctx);
     int placed = 0;
     for (std::size_t i = 0; i < pdf_files.size(); ++i) {
         const std::string name = waybill_name(pdf_files, names, i);
         SourcePdf src = load_source(ctx, pdf_files[i], name);
-        naming_waybill(name, [&] { append_document(ctx, built.doc.get(), src); });
+        naming_waybill(name, [&] {
+            // The boxes are found before the append changes the source's annotations.
+            const std::vector<fz_rect> boxes =
+                options.trim_margins ? trimmed_boxes(ctx, search, src) : std::vector<fz_rect>{};
+            append_document(ctx, built.doc.get(), src);
+            if (options.trim_margins) cut_pages_to(ctx, built.doc.get(), built.pages, boxes);
+        });
         built.pages += src.page_count();
         report_placed(progress, ++placed);
     }
@@ -322,16 +408,18 @@ BuiltMerge build_1up(fz_context* ctx, const std::vector<std::filesystem::path>& 
 }
 
 BuiltMerge build_nup(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files, int nup,
-                     const std::vector<std::string>& names, JobProgress* progress) {
+                     const std::vector<std::string>& names, JobProgress* progress,
+                     const SheetOptions& options) {
     BuiltMerge built{new_pdf(ctx), 0, 0};
-    SheetWriter sheets(ctx, built.doc.get(), nup);
+    SheetWriter sheets(ctx, built.doc.get(), nup, options);
+    PrintSearch search(ctx);
     int placed = 0;
     // Each source is read once; its pages are copied into the output before it is closed.
     for (std::size_t i = 0; i < pdf_files.size(); ++i) {
         const std::string name = waybill_name(pdf_files, names, i);
         SourcePdf src = load_source(ctx, pdf_files[i], name);
         naming_waybill(name, [&] {
-            PageForms forms(ctx, built.doc.get(), src);
+            PageForms forms(ctx, built.doc.get(), src, options.trim_margins ? &search : nullptr);
             for (size_t i = 0; i < src.pages().size(); ++i) sheets.add(forms.form(i));
         });
         built.pages += src.page_count();
@@ -438,25 +526,27 @@ void check_merge_output(const std::filesystem::path& output, const MergeOutcome&
 
 MergeOutcome merge_1up(const std::vector<std::filesystem::path>& pdf_files,
                        const std::filesystem::path& output_path, const std::vector<std::string>& names,
-                       JobProgress* progress) {
+                       JobProgress* progress, const SheetOptions& options) {
     PdfContext context;
-    return save_built(context.get(), build_1up(context.get(), pdf_files, names, progress), output_path,
-                      progress);
+    return save_built(context.get(), build_1up(context.get(), pdf_files, names, progress, options),
+                      output_path, progress);
 }
 
 MergeOutcome merge_nup(const std::vector<std::filesystem::path>& pdf_files,
                        const std::filesystem::path& output_path, int nup,
-                       const std::vector<std::string>& names, JobProgress* progress) {
+                       const std::vector<std::string>& names, JobProgress* progress,
+                       const SheetOptions& options) {
     PdfContext context;
-    return save_built(context.get(), build_nup(context.get(), pdf_files, nup, names, progress), output_path,
-                      progress);
+    return save_built(context.get(), build_nup(context.get(), pdf_files, nup, names, progress, options),
+                      output_path, progress);
 }
 
 MergeOutcome merge_selected(const std::vector<std::filesystem::path>& pdf_files,
                             const std::filesystem::path& output_path, int nup,
-                            const std::vector<std::string>& names, JobProgress* progress) {
-    if (nup == 1) return merge_1up(pdf_files, output_path, names, progress);
-    return merge_nup(pdf_files, output_path, nup, names, progress);
+                            const std::vector<std::string>& names, JobProgress* progress,
+                            const SheetOptions& options) {
+    if (nup == 1) return merge_1up(pdf_files, output_path, names, progress, options);
+    return merge_nup(pdf_files, output_path, nup, names, progress, options);
 }
 
 }  // namespace brenvik

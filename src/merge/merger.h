@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "merge/layouts.h"
+#include "merge/sheet_options.h"
 
 namespace brenvik {
 
@@ -53,22 +54,26 @@ std::pair<double, double> cell_size(int nup);
 // waybill may fails, as does a failure of the PDF library while a source is read or copied (see
 // load_source); memory that runs out then is out_of_memory naming the source. With no source at
 // all nothing is written and the outcome is (0, 0). A `progress` given is told how many sources have
-// been placed after each one, and the stage saving before the output is written.
+// been placed after each one, and the stage saving before the output is written. `options` are the
+// seller's choices for the sheets; left at their defaults, the sheets are those of the plain rule, byte
+// for byte.
 
-// Appends all pages unchanged; returns (pages, pages).
+// Appends all pages unchanged (trimmed: each cut to what prints on it); returns (pages, pages).
 MergeOutcome merge_1up(const std::vector<std::filesystem::path>& pdf_files,
                        const std::filesystem::path& output_path, const std::vector<std::string>& names = {},
-                       JobProgress* progress = nullptr);
+                       JobProgress* progress = nullptr, const SheetOptions& options = {});
 
 // Lays the pages in order onto A4 portrait sheets of nup cells; returns (pages, sheets).
 MergeOutcome merge_nup(const std::vector<std::filesystem::path>& pdf_files,
                        const std::filesystem::path& output_path, int nup,
-                       const std::vector<std::string>& names = {}, JobProgress* progress = nullptr);
+                       const std::vector<std::string>& names = {}, JobProgress* progress = nullptr,
+                       const SheetOptions& options = {});
 
 // Layout 1 goes to merge_1up, every other layout to merge_nup.
 MergeOutcome merge_selected(const std::vector<std::filesystem::path>& pdf_files,
                             const std::filesystem::path& output_path, int nup,
-                            const std::vector<std::string>& names = {}, JobProgress* progress = nullptr);
+                            const std::vector<std::string>& names = {}, JobProgress* progress = nullptr,
+                            const SheetOptions& options = {});
 
 // Reads every waybill as a merge would, before anything is written, and returns the page count of
 // each. Throws one JobFailure that names every waybill a merge would fail on: of their common kind,

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "merge/printed_area.h"
+
 namespace brenvik {
 
 namespace {
@@ -171,8 +173,13 @@ Obj page_with_layer(fz_context* ctx, pdf_document* dst, const fz_rect& crop, pdf
 
 }  // namespace
 
-PageForms::PageForms(fz_context* ctx, pdf_document* dst, SourcePdf& src)
-    : ctx_(ctx), dst_(dst), src_(src), map_(nullptr, GraftMapDrop{ctx}), forms_(src.pages().size()) {
+PageForms::PageForms(fz_context* ctx, pdf_document* dst, SourcePdf& src, PrintSearch* trim)
+    : ctx_(ctx),
+      dst_(dst),
+      src_(src),
+      trim_(trim),
+      map_(nullptr, GraftMapDrop{ctx}),
+      forms_(src.pages().size()) {
     guarded(ctx_, [&] { map_.reset(pdf_new_graft_map(ctx_, dst_)); });
 }
 
@@ -183,16 +190,31 @@ const Form& PageForms::form(size_t index) {
 }
 
 Form PageForms::convert(pdf_obj* page) {
-    Form form{Obj(nullptr, ObjDrop{ctx_}), fz_empty_rect, fz_identity};
+    Form form{Obj(nullptr, ObjDrop{ctx_}), fz_empty_rect, fz_identity, fz_empty_rect};
     fz_rect crop = fz_empty_rect;
     guarded(ctx_, [&] {
         pdf_page_obj_transform(ctx_, page, &crop, &form.to_view);
         form.bounds = fz_transform_rect(crop, form.to_view);
     });
+    form.box = crop;
     form.object = content_form(page, crop);
     const Obj layer = layer_of(page);
     if (layer) form.object = page_with_layer(ctx_, dst_, crop, form.object.get(), layer.get());
+    if (trim_) trim(form);
     return form;
+}
+
+// The form is drawn as it will print, with its annotations, and its bounding box narrowed to what that
+// puts on paper: the box both fits the page into its cell and clips it, so that a white area cut away
+// cannot cover a neighbouring cell.
+void PageForms::trim(Form& form) {
+    const std::optional<fz_rect> printed = trim_->printed_bounds(dst_, form);
+    if (!printed) return;
+    const fz_rect view = trimmed_bounds(*printed, form.bounds);
+    const fz_rect box = fz_intersect_rect(fz_transform_rect(view, fz_invert_matrix(form.to_view)), form.box);
+    guarded(ctx_, [&] { pdf_dict_put_rect(ctx_, form.object.get(), PDF_NAME(BBox), box); });
+    form.box = box;
+    form.bounds = fz_transform_rect(box, form.to_view);
 }
 
 Obj PageForms::content_form(pdf_obj* page, const fz_rect& crop) {

@@ -15,10 +15,13 @@
 
 namespace brenvik {
 
+class PrintSearch;
+
 struct Form {
     Obj object;
     fz_rect bounds;     // the visible page as a viewer shows it, in the library's top-down page space
     fz_matrix to_view;  // from the page's own PDF space to that top-down space (rotation included)
+    fz_rect box;        // the form's bounding box in the page's own PDF space: `bounds` before to_view
 };
 
 // The content-stream operators that draw the form object `name` through `m`, inside q ... Q.
@@ -27,15 +30,18 @@ std::string draw_command(const fz_matrix& m, const std::string& name);
 
 class PageForms {
 public:
-    // Pages of one source share a graft map, so resources they share are copied once.
-    PageForms(fz_context* ctx, pdf_document* dst, SourcePdf& src);
+    // Pages of one source share a graft map, so resources they share are copied once. With `trim`, each
+    // form is cut to what prints on its page, as `trim` finds it (see trimmed_bounds).
+    PageForms(fz_context* ctx, pdf_document* dst, SourcePdf& src, PrintSearch* trim = nullptr);
 
     // The form of the page listed at `index` of the source's pages. Its bounding box is the page's
-    // crop box, so content outside it is clipped away. The reference stays valid while this lives.
+    // crop box, or with `trim` the part of it that prints with its quiet zone, so content outside it is
+    // clipped away. The reference stays valid while this lives.
     const Form& form(size_t index);
 
 private:
     Form convert(pdf_obj* page);
+    void trim(Form& form);
     Obj content_form(pdf_obj* page, const fz_rect& crop);
     Obj annotation_layer(pdf_obj* annots);
     Obj layer_of(pdf_obj* page);
@@ -43,6 +49,7 @@ private:
     fz_context* ctx_;
     pdf_document* dst_;
     SourcePdf& src_;
+    PrintSearch* trim_;
     GraftMap map_;
     std::vector<std::optional<Form>> forms_;    // by first listing
     std::unordered_map<pdf_obj*, Obj> layers_;  // by /Annots array: its printed appearances, or none

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "merge/pdf_context.h"
+#include "merge/sheet_options.h"
 
 namespace brenvik {
 
@@ -19,12 +20,16 @@ struct BuiltMerge {
     int sheets = 0;
 };
 
-// Layout 1: every page of every file appended unchanged. `progress` is told the files placed after each.
+// Layout 1: every page of every file appended unchanged (with options.trim_margins, each cut to what
+// prints on it). `progress` is told the files placed after each.
 BuiltMerge build_1up(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files,
-                     const std::vector<std::string>& names = {}, JobProgress* progress = nullptr);
+                     const std::vector<std::string>& names = {}, JobProgress* progress = nullptr,
+                     const SheetOptions& options = {});
 
-// Layouts 4, 6 and 9: the pages drawn in order into the cells of A4 sheets; `progress` as above.
+// Layouts 4, 6 and 9: the pages drawn in order into the cells of A4 sheets, as `options` say; `progress`
+// as above.
 BuiltMerge build_nup(fz_context* ctx, const std::vector<std::filesystem::path>& pdf_files, int nup,
-                     const std::vector<std::string>& names = {}, JobProgress* progress = nullptr);
+                     const std::vector<std::string>& names = {}, JobProgress* progress = nullptr,
+                     const SheetOptions& options = {});
 
 }  // namespace brenvik

@@ -3,6 +3,7 @@
 #include <mupdf/fitz.h>
 
 #include <chrono>
+#include <exception>
 #include <future>
 #include <optional>
 
@@ -20,6 +21,18 @@ std::string pdf_library_problem() {
     if (!ctx) return "ERROR: MuPDF could not be started: no memory for its context";
     fz_drop_context(ctx);
     return {};
+}
+
+MergeResult RunSteps::archive_job(const std::filesystem::path& zip_path, int nup, JobProgress& progress) {
+    return process_zip(zip_path, nup, &progress, saved_sheet_options());
+}
+
+SheetOptions saved_sheet_options() {
+    try {
+        return read_sheet_options(data_dir());
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 int run_program(const std::vector<std::string>& args, RunSteps& steps) {

@@ -35,10 +35,9 @@ public:
     virtual void show_progress_until(const std::function<bool()>& job_finished,
                                      const JobProgress& progress) = 0;
     // The archive job, run on a thread of its own while the progress window stands, telling `progress` how
-    // far it is. The program runs process_zip; tests may run a job of their own.
-    virtual MergeResult archive_job(const std::filesystem::path& zip_path, int nup, JobProgress& progress) {
-        return process_zip(zip_path, nup, &progress);
-    }
+    // far it is. The program runs process_zip with the sheet options saved in the settings; tests may run a
+    // job of their own.
+    virtual MergeResult archive_job(const std::filesystem::path& zip_path, int nup, JobProgress& progress);
     virtual void show_done(const MergeResult& result) = 0;
     virtual void show_error_dialog(std::string_view title, const FailureWords& words, std::exception_ptr exc,
                                    std::string_view extra) = 0;
@@ -47,6 +46,10 @@ public:
     // The archive picker and the other desktop services.
     virtual Dialogs& dialogs() = 0;
 };
+
+// The sheet options saved in the settings of the data folder; the plain rule when the data folder cannot be
+// had, for the sheets are made all the same.
+SheetOptions saved_sheet_options();
 
 // Empty when the PDF library can be started; otherwise the one "ERROR: ..." line to print before exiting 10.
 std::string pdf_library_problem();

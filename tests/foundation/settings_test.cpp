@@ -249,7 +249,45 @@ TEST_F(Settings, AFlagIsTrueUnlessMissingOrEmptyOrZeroOrFalse) {
     }
 }
 
+// The sheet options are two flags of their own; a file without them, or one that cannot be read, is the plain
+// rule.
+TEST_F(Settings, SheetOptionsAreReadFromTheirFlags) {
+    struct Case {
+        std::string_view file;
+        bool trim_margins, cut_guides;
+    };
+    const Case cases[] = {
+        {R"({"lang": "ru", "workplace_ready": true})", false, false},
+        {R"({"trim_margins": true})", true, false},
+        {R"({"cut_guides": true, "trim_margins": false})", false, true},
+        {R"({"trim_margins": 1, "cut_guides": "yes"})", true, true},
+        {R"({"trim_margins": null, "cut_guides": 0})", false, false},
+        {R"({"Trim_margins": true, "cut guides": true})", false, false},
+        {"not json", false, false},
+    };
+    for (const Case& c : cases) {
+        save(std::string(c.file));
+        const SheetOptions options = read_sheet_options(dir_.path());
+        EXPECT_EQ(options.trim_margins, c.trim_margins) << c.file;
+        EXPECT_EQ(options.cut_guides, c.cut_guides) << c.file;
+    }
+    fs::remove_all(dir_.path() / "data");
+    EXPECT_EQ(read_sheet_options(dir_.path()), SheetOptions{});
+}
+
 // --- Writing ---
+
+TEST_F(Settings, SheetOptionsWrittenAsFlagsReadBackAndLeaveTheRest) {
+    save("{\"lang\": \"kk\", \"workplace_ready\": true}");
+    write_flag(dir_.path(), TRIM_MARGINS_FLAG, true);
+    write_flag(dir_.path(), CUT_GUIDES_FLAG, true);
+    EXPECT_EQ(read_sheet_options(dir_.path()), (SheetOptions{true, true}));
+    write_flag(dir_.path(), TRIM_MARGINS_FLAG, false);
+    EXPECT_EQ(read_sheet_options(dir_.path()), (SheetOptions{false, true}));
+    EXPECT_EQ(saved(), with_line_ends("{\n  \"lang\": \"kk\",\n  \"workplace_ready\": true,\n"
+                                      "  \"trim_margins\": false,\n  \"cut_guides\": true\n}"));
+    EXPECT_EQ(read_language(dir_.path()), "kk");
+}
 
 TEST_F(Settings, WritesKeepEveryOtherMemberInItsPlace) {
     save("{\"lang\": \"ru\", \"workplace_ready\": true, \"window\": {\"x\": [1, 2.5]}, \"note\": \"Сәлем\"}");

@@ -135,6 +135,13 @@ protected:
     }
 };
 
+// A job's record as expected, with the share of the cells that the waybills fill taken from `actual`: that
+// share has tests of its own (JobTest.ContentFill...).
+MergeResult filled_as(MergeResult expected, const MergeResult& actual) {
+    expected.content_fill = actual.content_fill;
+    return expected;
+}
+
 std::vector<ZipMember> waybills(int count, const std::string& prefix = "w") {
     std::vector<ZipMember> members;
     for (int i = 1; i <= count; ++i) {
@@ -261,8 +268,7 @@ TEST_F(JobTest, FirstRunThenTheSameArchiveThenAnotherLayout) {
 
     MergeResult first = process_zip(zip, 4);
     fs::path all = work_ / "orders_Brenvik_MERGED_4up.pdf";
-    MergeResult expected{all, all, 23, 23, 23, 23, 6, 6, 4, {}};
-    EXPECT_EQ(first, expected);
+    EXPECT_EQ(first, filled_as(MergeResult{all, all, 23, 23, 23, 23, 6, 6, 4, {}, false, {}}, first));
     EXPECT_EQ(testutil::count_pdf_pages(all), 6);
     EXPECT_THAT(outputs(), ElementsAre("orders_Brenvik_MERGED_4up.pdf"));
     EXPECT_EQ(recorded(), stamped(members, 4));
@@ -271,7 +277,8 @@ TEST_F(JobTest, FirstRunThenTheSameArchiveThenAnotherLayout) {
     now_ += std::chrono::hours{1};
     MergeResult again = process_zip(zip, 4);
     fs::path numbered = work_ / "orders_Brenvik_MERGED_4up (1).pdf";
-    EXPECT_EQ(again, (MergeResult{numbered, std::nullopt, 23, 0, 23, 0, 6, 0, 4, {}}));
+    EXPECT_EQ(again,
+              filled_as(MergeResult{numbered, std::nullopt, 23, 0, 23, 0, 6, 0, 4, {}, false, {}}, again));
     EXPECT_EQ(testutil::count_pdf_pages(numbered), 6);
     EXPECT_EQ(outputs().size(), 2u);
     for (const auto& [key, entry] : load_waybill_history())
@@ -279,7 +286,7 @@ TEST_F(JobTest, FirstRunThenTheSameArchiveThenAnotherLayout) {
 
     MergeResult six = process_zip(zip, 6);
     fs::path all6 = work_ / "orders_Brenvik_MERGED_6up.pdf";
-    EXPECT_EQ(six, (MergeResult{all6, all6, 23, 23, 23, 23, 4, 4, 6, {}}));
+    EXPECT_EQ(six, filled_as(MergeResult{all6, all6, 23, 23, 23, 23, 4, 4, 6, {}, false, {}}, six));
     auto both = stamped(members, 4);
     both.merge(stamped(members, 6));
     EXPECT_EQ(recorded(), both);
@@ -304,7 +311,7 @@ TEST_F(JobTest, OnlyTheNewWaybillsGoIntoTheSecondFileInTheirOrder) {
     MergeResult result = process_zip(zip, 1);
     fs::path all = work_ / "evening_Brenvik_MERGED.pdf";
     fs::path fresh = work_ / "evening_Brenvik_NEW_MERGED.pdf";
-    EXPECT_EQ(result, (MergeResult{all, fresh, 8, 4, 8, 4, 8, 4, 1, {}}));
+    EXPECT_EQ(result, filled_as(MergeResult{all, fresh, 8, 4, 8, 4, 8, 4, 1, {}, false, {}}, result));
     EXPECT_THAT(testutil::page_labels(all, labels), ElementsAreArray(labels));
     EXPECT_THAT(testutil::page_labels(fresh, labels),
                 ElementsAre("waybillb", "waybilld", "waybille", "waybillh"));
@@ -353,8 +360,67 @@ TEST_F(JobTest, SomeNewInLayoutFourCountsSheetsPerFile) {
     MergeResult result = process_zip(archive("orders.zip", members), 4);
     fs::path all = work_ / "orders_Brenvik_MERGED_4up.pdf";
     fs::path fresh = work_ / "orders_Brenvik_NEW_MERGED_4up.pdf";
-    EXPECT_EQ(result, (MergeResult{all, fresh, 23, 5, 23, 5, 6, 2, 4, {}}));
+    EXPECT_EQ(result, filled_as(MergeResult{all, fresh, 23, 5, 23, 5, 6, 2, 4, {}, false, {}}, result));
     EXPECT_EQ(testutil::count_pdf_pages(fresh), 2);
+}
+
+// Trimmed, both files of a run are made so: the minimal waybill's diagonal line (100 points on a page of
+// 595 x 842) fills its cell, where the plain rule draws it 47 points long in a corner.
+TEST_F(JobTest, TrimmedMarginsGoIntoBothFilesAndTheRecordSaysSo) {
+    auto members = waybills(6);
+    process_zip(archive("first.zip", std::vector<ZipMember>(members.begin(), members.begin() + 3)), 4);
+    SheetOptions options;
+    options.trim_margins = true;
+    const MergeResult result = process_zip(archive("orders.zip", members), 4, nullptr, options);
+    EXPECT_TRUE(result.margins_trimmed);
+    EXPECT_EQ(result.content_fill, std::nullopt) << "nothing to measure where margins were trimmed";
+    ASSERT_TRUE(result.out_pdf_new);
+    ASSERT_NE(*result.out_pdf_new, result.out_pdf_all);
+    const testutil::Box first_cell = {12, 12, 294.14, 417.44};
+    for (const fs::path& output : {result.out_pdf_all, *result.out_pdf_new}) {
+        const std::optional<testutil::Box> line = testutil::dark_bounds(output, 0, 2, first_cell);
+        ASSERT_TRUE(line) << output;
+        EXPECT_GT(line->width(), 200) << output;
+        EXPECT_GT(line->height(), 200) << output;
+    }
+}
+
+TEST_F(JobTest, CutGuidesGoIntoTheFiles) {
+    SheetOptions options;
+    options.cut_guides = true;
+    const MergeResult result = process_zip(archive("orders.zip", waybills(4)), 4, nullptr, options);
+    EXPECT_FALSE(result.margins_trimmed);
+    // Down the middle of the gap between the two columns, at x = 12 + 282.14 + 3.5 points.
+    const double zoom = 4;
+    const testutil::Raster sheet = testutil::render_page(result.out_pdf_all, 0, zoom);
+    const int column = static_cast<int>(297.64 * zoom);
+    int marked = 0;
+    for (int row = 0; row < sheet.height; ++row) marked += sheet.pixels[row * sheet.width + column] < 250;
+    EXPECT_GT(marked, sheet.height * 0.4);
+}
+
+// The share of a cell that the waybills fill is the average over the first 20: a 21st that fills its cell
+// changes nothing. A quarter of an A4 page, fitted to a cell of layout 4 by the page's width, is 141.07 x
+// 199.51 points of 282.14 x 405.44; in layout 1 a page is its own cell.
+TEST_F(JobTest, ContentFillIsTheAverageOverTheFirstTwentyWaybills) {
+    testutil::PageSpec quarter;
+    quarter.marks = {{0, 0, testutil::A4_PORTRAIT_W / 2, testutil::A4_PORTRAIT_H / 2}};
+    testutil::PageSpec full;
+    full.dark = true;
+    testutil::make_pdf(root_ / "quarter.pdf", {quarter});
+    testutil::make_pdf(root_ / "full.pdf", {full});
+    std::vector<ZipMember> members;
+    for (int i = 10; i < 30; ++i)
+        members.push_back({"q" + std::to_string(i) + ".pdf", testutil::read_file(root_ / "quarter.pdf")});
+    members.push_back({"z.pdf", testutil::read_file(root_ / "full.pdf")});
+    const fs::path zip = archive("orders.zip", members);
+    const MergeResult four = process_zip(zip, 4);
+    EXPECT_FALSE(four.margins_trimmed);
+    ASSERT_TRUE(four.content_fill);
+    EXPECT_NEAR(*four.content_fill, 141.07 * 199.51 / (282.14 * 405.44), 0.001);
+    const MergeResult one = process_zip(zip, 1);
+    ASSERT_TRUE(one.content_fill);
+    EXPECT_NEAR(*one.content_fill, 0.25, 0.001);
 }
 
 TEST_F(JobTest, ChangedContentAndRenamedFilesAreNew) {

@@ -188,6 +188,31 @@ TEST_F(Startup, FailingResultWindowCountsAsAFailedRun) {
     EXPECT_EQ(ok.errors.at(0).what, "window failed");
 }
 
+// The program's own job makes the sheets as the settings say: the plain rule until the seller asks for more.
+TEST_F(Startup, TheJobMakesTheSheetsAsTheSettingsSay) {
+    struct ProgramJob : ScriptedSteps {
+        std::optional<MergeResult> shown;
+        MergeResult archive_job(const fs::path& zip_path, int nup, JobProgress& progress) override {
+            return RunSteps::archive_job(zip_path, nup, progress);
+        }
+        void show_done(const MergeResult& result) override { shown = result; }
+    } program_steps;
+    const fs::path zip = work / "orders.zip";
+    testutil::make_zip(zip, {{"a.pdf", testutil::minimal_pdf("a")}});
+    EXPECT_EQ(run_program({zip.string(), "4"}, program_steps), 0);
+    ASSERT_TRUE(program_steps.shown);
+    EXPECT_FALSE(program_steps.shown->margins_trimmed);
+    EXPECT_TRUE(program_steps.shown->content_fill);
+
+    write_flag(data_dir(), TRIM_MARGINS_FLAG, true);
+    program_steps.shown.reset();
+    EXPECT_EQ(run_program({zip.string(), "4"}, program_steps), 0);
+    ASSERT_TRUE(program_steps.shown);
+    EXPECT_TRUE(program_steps.shown->margins_trimmed);
+    EXPECT_FALSE(program_steps.shown->content_fill);
+    EXPECT_EQ(saved_sheet_options(), (SheetOptions{true, false}));
+}
+
 TEST_F(Startup, CancelledPickerEndsQuietly) {
     EXPECT_EQ(run_program({}, steps), 0);
     EXPECT_EQ(steps.log, (Steps{"language", "workplace ru"}));
