@@ -35,8 +35,10 @@ for tool in wine xdotool python3; do
     exit $SKIP
   fi
 done
-if [[ -z ${DISPLAY:-} ]]; then
-  exec xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash "$0" "$@"
+# A display of the test's own, so that its key presses and windows meet no other test's.
+if [[ -z ${BRENVIK_WINE_DISPLAY:-} ]]; then
+  export BRENVIK_WINE_DISPLAY=1024x768
+  exec "$here/own_display.sh" "$BRENVIK_WINE_DISPLAY" bash "$0" "$@"
 fi
 
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

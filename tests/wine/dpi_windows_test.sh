@@ -10,9 +10,9 @@
 # Linux windows' test covers the result without new waybills).
 
 # A screen as large as a seller's at 150 %: at 144 DPI the result window is wider than 1024 pixels.
-if [[ -z ${BRENVIK_DPI_SCREEN:-} ]]; then
-  export BRENVIK_DPI_SCREEN=1
-  exec env -u DISPLAY xvfb-run -a -s "-noreset -screen 0 1920x1080x24" bash "$0" "$@"
+if [[ -z ${BRENVIK_WINE_DISPLAY:-} ]]; then
+  export BRENVIK_WINE_DISPLAY=1920x1080
+  exec "$(dirname "$0")/own_display.sh" "$BRENVIK_WINE_DISPLAY" bash "$0" "$@"
 fi
 # The DPI is set in a Wine prefix of this test's own, so that it reaches no other test.
 set -- "$1" "$2/dpi-144"
