@@ -31,6 +31,8 @@ constexpr TextEntry ENTRIES[] = {
     {"mode_6up", "Параққа 6 (2x3)"},
     {"mode_9up", "Параққа 9 (3x3)"},
     {"choose_mode", "Біріктіру режимін таңдаңыз:"},
+    {"sheet_trim_margins", "Үлкенірек: ақ жиектерді кесу"},
+    {"sheet_cut_guides", "Жүкқұжаттар арасында қию сызығы"},
 
     // Progress window.
     {"merging_title", "PDF біріктіру"},
@@ -58,6 +60,11 @@ constexpr TextEntry ENTRIES[] = {
     {"detail_sheets_new", "Жаңаларымен шыққан парақтар: {count}"},
     {"files_taken", "Мұрағаттан алынған файлдар: {count}"},
     {"detail_not_taken", "Мұрағаттан алынбаған файлдар (PDF емес): {count}: {names}"},
+    {"detail_margins_trimmed", "Жүкқұжаттардың ақ жиектері: кесілді"},
+    {"detail_margins_kept", "Жүкқұжаттардың ақ жиектері: кесілмеді"},
+    {"detail_small_content",
+     "Жүкқұжаттар ұяшықтың орта есеппен жартысынан азын алады: режим таңдау терезесінде «{option}» "
+     "құсбелгісін қойыңыз (жарлықпен іске қосқанда)."},
     {"telegram_line", "Бағдарлама жаңалықтары мен қолдау чатына Telegram-да қосылыңыз: {url}"},
     {"btn_open_all", "Барлығын ашу"},
     {"btn_open_new", "Жаңаларын ашу"},

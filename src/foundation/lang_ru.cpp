@@ -31,6 +31,8 @@ constexpr TextEntry ENTRIES[] = {
     {"mode_6up", "6 на лист (2x3)"},
     {"mode_9up", "9 на лист (3x3)"},
     {"choose_mode", "Выберите режим объединения:"},
+    {"sheet_trim_margins", "Крупнее: обрезать белые поля"},
+    {"sheet_cut_guides", "Линии разреза между накладными"},
 
     // Progress window.
     {"merging_title", "Объединение PDF"},
@@ -57,6 +59,11 @@ constexpr TextEntry ENTRIES[] = {
     {"detail_sheets_new", "Итоговых листов с новыми: {count}"},
     {"files_taken", "Взято файлов из архива: {count}"},
     {"detail_not_taken", "Не взяты из архива (не PDF): {count}: {names}"},
+    {"detail_margins_trimmed", "Белые поля накладных: обрезаны"},
+    {"detail_margins_kept", "Белые поля накладных: не обрезаны"},
+    {"detail_small_content",
+     "Накладные в среднем занимают меньше половины ячейки: отметьте «{option}» в окне выбора режима (при "
+     "запуске с ярлыка)."},
     {"telegram_line", "Присоединяйтесь к чату новостей и поддержки программы в Telegram: {url}"},
     {"btn_open_all", "Открыть все"},
     {"btn_open_new", "Открыть новые"},

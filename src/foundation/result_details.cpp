@@ -12,6 +12,16 @@ namespace {
 // How many of the names of the files not taken are shown before "and N more".
 constexpr std::size_t NOT_TAKEN_SHOWN = 5;
 
+// Below this share of their cells the waybills print small enough that trimming is worth a word: a label
+// in the corner of an A4 page fills about a quarter.
+constexpr double SMALL_CONTENT_FILL = 0.5;
+
+// Waybills that print small where trimming was off: trimming would make them larger. An unmeasured fill
+// says nothing.
+bool content_small(const MergeResult& result) {
+    return !result.margins_trimmed && result.content_fill && *result.content_fill < SMALL_CONTENT_FILL;
+}
+
 }  // namespace
 
 std::string build_details(const MergeResult& result, std::string_view lang) {
@@ -22,6 +32,8 @@ std::string build_details(const MergeResult& result, std::string_view lang) {
         t("detail_file_all", lang, {{"path", result.out_pdf_all}}),
         t("detail_file_new", lang, {{"path", new_file}}),
         t("detail_mode", lang, {{"mode", mode_name(result.nup, lang)}}),
+        // Said for every run, so that the seller sees what the check box of the layout choice did.
+        t(result.margins_trimmed ? "detail_margins_trimmed" : "detail_margins_kept", lang),
         t("files_taken", lang, {{"count", result.file_count_all}}),
     };
     // Files the seller may have meant as waybills (an unfinished download, a nested archive) are named.
@@ -38,6 +50,10 @@ std::string build_details(const MergeResult& result, std::string_view lang) {
         if (result.out_pdf_new) {
             lines.push_back(t("detail_sheets_new", lang, {{"count", result.final_sheets_new}}));
         }
+    }
+    // The hint names the check box as the layout choice window shows it.
+    if (content_small(result)) {
+        lines.push_back(t("detail_small_content", lang, {{"option", t("sheet_trim_margins", lang)}}));
     }
     std::string text;
     for (const std::string& line : lines) {

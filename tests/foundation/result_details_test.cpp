@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "foundation/texts.h"
 
 namespace brenvik {
 namespace {
@@ -32,12 +35,13 @@ std::vector<std::string> lines_of(const std::string& text) {
     }
 }
 
-TEST(BuildDetails, NineLinesInRussianForAFourUpRunWithNewWaybills) {
+TEST(BuildDetails, TenLinesInRussianForAFourUpRunWithNewWaybills) {
     const std::vector<std::string> expected = {
         "Версия программы: 2.00",
         "Файл со всеми: /data/Orders/orders_Brenvik_MERGED_4up.pdf",
         "Файл с новыми: /data/Orders/orders_Brenvik_NEW_MERGED_4up.pdf",
         "Режим: 4 на лист (2x2)",
+        "Белые поля накладных: не обрезаны",
         "Взято файлов из архива: 23",
         "Новых накладных: 5",
         "Исходных страниц: 24",
@@ -55,6 +59,7 @@ TEST(BuildDetails, KazakhTextsWithTheSameValues) {
         "Барлығы бар файл: /data/Orders/orders_Brenvik_MERGED_4up.pdf",
         "Жаңалары бар файл: жаңа жүкқұжат жоқ",
         "Режимі: Параққа 9 (3x3)",
+        "Жүкқұжаттардың ақ жиектері: кесілмеді",
         "Мұрағаттан алынған файлдар: 23",
         "Жаңа жүкқұжаттар: 0",
         "Бастапқы беттер: 24",
@@ -74,12 +79,12 @@ struct LineCase {
 
 TEST(BuildDetails, SheetLinesFollowTheLayoutAndTheNewFile) {
     const std::vector<LineCase> cases = {
-        {1, true, 7, "Файл с новыми: /data/Orders/orders_Brenvik_NEW_MERGED_4up.pdf", "Исходных страниц: 24"},
-        {1, false, 7, "Файл с новыми: новых накладных нет", "Исходных страниц: 24"},
-        {4, false, 8, "Файл с новыми: новых накладных нет", "Итоговых листов со всеми: 6"},
-        {6, true, 9, "Файл с новыми: /data/Orders/orders_Brenvik_NEW_MERGED_4up.pdf",
+        {1, true, 8, "Файл с новыми: /data/Orders/orders_Brenvik_NEW_MERGED_4up.pdf", "Исходных страниц: 24"},
+        {1, false, 8, "Файл с новыми: новых накладных нет", "Исходных страниц: 24"},
+        {4, false, 9, "Файл с новыми: новых накладных нет", "Итоговых листов со всеми: 6"},
+        {6, true, 10, "Файл с новыми: /data/Orders/orders_Brenvik_NEW_MERGED_4up.pdf",
          "Итоговых листов с новыми: 2"},
-        {9, false, 8, "Файл с новыми: новых накладных нет", "Итоговых листов со всеми: 6"},
+        {9, false, 9, "Файл с новыми: новых накладных нет", "Итоговых листов со всеми: 6"},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE("nup " + std::to_string(c.nup) + (c.with_new ? " with new" : " without new"));
@@ -96,9 +101,9 @@ TEST(BuildDetails, EveryWaybillNewShowsTheSamePathAndCountTwice) {
     r.out_pdf_new = r.out_pdf_all;
     r.final_sheets_new = r.final_sheets_all;
     const std::vector<std::string> lines = lines_of(build_details(r, "ru"));
-    ASSERT_EQ(lines.size(), 9u);
+    ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[1].substr(lines[1].find(':')), lines[2].substr(lines[2].find(':')));
-    EXPECT_EQ(lines[7].substr(lines[7].find(':')), lines[8].substr(lines[8].find(':')));
+    EXPECT_EQ(lines[8].substr(lines[8].find(':')), lines[9].substr(lines[9].find(':')));
 }
 
 // The line about the archive's files that were not taken comes after the files taken, only when there
@@ -135,9 +140,51 @@ TEST(BuildDetails, FilesNotTakenAreCountedAndNamedInBothLanguages) {
             continue;
         }
         ASSERT_EQ(lines.size(), without.size() + 1);
-        EXPECT_EQ(lines[5], c.line);
-        lines.erase(lines.begin() + 5);
+        EXPECT_EQ(lines[6], c.line);
+        lines.erase(lines.begin() + 6);
         EXPECT_EQ(lines, without);
+    }
+}
+
+// The fifth line says whether margins were trimmed. Where they were not and the waybills fill less than
+// half of their cells, a last line says so and names the layout choice window's check box as it reads.
+TEST(BuildDetails, MarginsLineAndTheHintForSmallWaybills) {
+    struct Case {
+        std::string lang;
+        bool trimmed;
+        std::optional<double> fill;
+        std::string margins;
+        std::string hint;  // empty: no hint, the sheet counts end the details
+    };
+    const std::string ru_hint =
+        "Накладные в среднем занимают меньше половины ячейки: отметьте «Крупнее: обрезать белые поля» в "
+        "окне выбора режима (при запуске с ярлыка).";
+    const std::string kk_hint =
+        "Жүкқұжаттар ұяшықтың орта есеппен жартысынан азын алады: режим таңдау терезесінде «Үлкенірек: ақ "
+        "жиектерді кесу» құсбелгісін қойыңыз (жарлықпен іске қосқанда).";
+    const std::vector<Case> cases = {
+        {"ru", true, std::nullopt, "Белые поля накладных: обрезаны", ""},
+        // A fill beside trimming cannot come from a job, and is not taken for small waybills.
+        {"ru", true, 0.3, "Белые поля накладных: обрезаны", ""},
+        {"ru", false, 0.3, "Белые поля накладных: не обрезаны", ru_hint},
+        {"ru", false, 0.499, "Белые поля накладных: не обрезаны", ru_hint},
+        {"ru", false, 0.5, "Белые поля накладных: не обрезаны", ""},
+        {"ru", false, 0.7, "Белые поля накладных: не обрезаны", ""},
+        {"ru", false, std::nullopt, "Белые поля накладных: не обрезаны", ""},
+        {"kk", true, std::nullopt, "Жүкқұжаттардың ақ жиектері: кесілді", ""},
+        {"kk", false, 0.3, "Жүкқұжаттардың ақ жиектері: кесілмеді", kk_hint},
+        {"kk", false, 0.7, "Жүкқұжаттардың ақ жиектері: кесілмеді", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang + (c.trimmed ? " trimmed" : " not trimmed") + " fill " +
+                     (c.fill ? std::to_string(*c.fill) : "none"));
+        MergeResult r = orders_result(4, true);
+        r.margins_trimmed = c.trimmed;
+        r.content_fill = c.fill;
+        const std::vector<std::string> lines = lines_of(build_details(r, c.lang));
+        ASSERT_EQ(lines.size(), c.hint.empty() ? 10u : 11u);
+        EXPECT_EQ(lines[4], c.margins);
+        EXPECT_EQ(lines.back(), c.hint.empty() ? t("detail_sheets_new", c.lang, {{"count", 2}}) : c.hint);
     }
 }
 

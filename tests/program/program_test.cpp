@@ -230,7 +230,7 @@ TEST_F(ProgramRun, WithoutArgumentsTheChosenArchiveAndLayoutAreMerged) {
     const std::optional<WindowInfo> choice = pick_archive(pid, work / "orders.zip");
     ASSERT_TRUE(choice) << "no layout choice window";
     EXPECT_EQ(choice->width, 320);
-    EXPECT_EQ(choice->height, 220);
+    EXPECT_EQ(choice->height, 250);
     expect_centred(*choice);
 
     // The buttons 1, 4, 6, 9 stand one under the other below the question, 34 pixels apart with the

@@ -85,11 +85,12 @@ std::string label(double w, double h, const std::string& digits) {
     std::string drawing = "q 0 G 1 w " + rect(0.5, 0.5, w - 1, h - 1) + "S\n";
     drawing += "0.6 w " + rect(8, h - 52, w - 16, 0) + "S " + rect(8, h * 0.25, w - 16, 0) + "S Q\n";
     drawing += text_at(12, h - 26, 14, "Kaspi Доставка");
-    drawing += text_at(12, h - 44, 9, "Заказ № " + digits);
+    // Only what the font's KOI8-U encoding holds: no "№", no guillemets.
+    drawing += text_at(12, h - 44, 9, "Заказ " + digits);
     drawing += text_at(12, h - 70, 9, "Получатель: Айгерим Нурланова");
     drawing += text_at(12, h - 84, 9, "г. Алматы, ул. Абая, д. 52, кв. 17");
     drawing += barcode(digits, w / 2, h * 0.25 + 30, 22 * MM);
-    drawing += text_at(12, 16, 8, "Отправитель: ТОО «Магазин»");
+    drawing += text_at(12, 16, 8, "Отправитель: ТОО \"Магазин\"");
     return drawing;
 }
 

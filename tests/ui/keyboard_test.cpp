@@ -1,12 +1,14 @@
 // Escape and Enter in every window, pressed as keys on the display.
 
 #include <gtest/gtest.h>
+#include <wx/checkbox.h>
 #include <wx/frame.h>
 
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/settings.h"
 #include "support/fake_dialogs.h"
@@ -126,6 +128,47 @@ TEST_F(Keyboard, EscapeActsAsTheCloseBoxAndEnterTakesTheMarkedChoice) {
         result.out_pdf_new = home / "a_Brenvik_NEW_MERGED.pdf";
         if (c.before) c.before();
         EXPECT_EQ(after_key(c.key, c.open), c.expected);
+    }
+}
+
+// Tab from the marked layout reaches the option boxes, one after the other, and Space ticks each. Enter
+// then still takes the marked layout, with the boxes as they show; Escape goes without saving them.
+TEST_F(Keyboard, TabReachesTheOptionBoxesAndSpaceTicksThem) {
+    struct Case {
+        std::string lang;
+        int last_key;
+        std::optional<int> nup;
+        SheetOptions after;
+    };
+    const std::vector<Case> cases = {
+        {"ru", WXK_RETURN, 1, {true, true}},
+        {"kk", WXK_RETURN, 1, {true, true}},
+        {"ru", WXK_ESCAPE, std::nullopt, {false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang + (c.last_key == WXK_ESCAPE ? " Escape" : " Enter"));
+        fs::remove_all(data_dir() / FOLDER_NAME);
+        use_language(c.lang);
+        std::vector<bool> ticked;
+        bool still_open = false;
+        when_shown([&](wxTopLevelWindow* win) {
+            for (wxCheckBox* box : testutil::children_of<wxCheckBox>(win)) {
+                for (int tab = 0; tab < 8 && wxWindow::FindFocus() != box; ++tab) press_key(win, WXK_TAB);
+                ASSERT_EQ(wxWindow::FindFocus(), box)
+                    << "Tab never reached " << testutil::utf8(box->GetLabel());
+                press_key(win, WXK_SPACE);
+                ticked.push_back(box->GetValue());
+            }
+            press_key(win, c.last_key);
+            if (testutil::newest_shown_window() == win) {
+                still_open = true;
+                win->Close();
+            }
+        });
+        EXPECT_EQ(simple_choice(root), c.nup);
+        EXPECT_EQ(ticked, (std::vector<bool>{true, true}));
+        EXPECT_FALSE(still_open);
+        EXPECT_EQ(read_sheet_options(data_dir()), c.after);
     }
 }
 

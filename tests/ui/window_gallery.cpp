@@ -69,7 +69,9 @@ void show(std::string_view window, std::string_view lang, const fs::path& sheets
     if (window == "language") {
         choose_language_window();
     } else if (window == "choice") {
-        // As at a start without an archive: owned by a window that is never shown.
+        // As at a start without an archive, for a seller who has turned trimming on: owned by a window
+        // that is never shown.
+        write_flag(data_dir(), TRIM_MARGINS_FLAG, true);
         auto* root = new wxFrame(nullptr, wxID_ANY, wxString());
         simple_choice(root);
         root->Destroy();

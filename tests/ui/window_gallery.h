@@ -65,10 +65,14 @@ inline FailureWords gallery_failure_words(std::string_view window, std::string_v
 inline constexpr int GALLERY_DONE = 1234;
 inline constexpr int GALLERY_TOTAL = 2000;
 
-// A run of 46 waybills in layout 4: 14 of them new, or none.
+// A run of 46 waybills in layout 4: 14 of them new, or none. The run with new waybills had margins kept on
+// labels that fill a third of their cells, so its details end in the hint to trim them; the other had
+// them trimmed.
 inline MergeResult gallery_result(bool with_new) {
     MergeResult result;
     result.nup = 4;
+    result.margins_trimmed = !with_new;
+    if (with_new) result.content_fill = 0.31;
     result.out_pdf_all = GALLERY_FOLDER / output_file_name("накладные_16.12", 4, false);
     result.file_count_all = 46;
     result.total_pages_all = 46;
@@ -111,8 +115,12 @@ inline std::vector<std::string> gallery_texts(std::string_view window, std::stri
         return {t("choose_language", "ru"), t("language_ru", "ru"), t("language_kk", "kk")};
     }
     if (window == "choice") {
-        return {t("choose_mode", lang), mode_name(1, lang), mode_name(4, lang), mode_name(6, lang),
-                mode_name(9, lang)};
+        // The question, the layouts and the sheet options' boxes.
+        std::vector<std::string> texts = {t("choose_mode", lang)};
+        for (const int nup : {1, 4, 6, 9}) texts.push_back(mode_name(nup, lang));
+        texts.push_back(t("sheet_trim_margins", lang));
+        texts.push_back(t("sheet_cut_guides", lang));
+        return texts;
     }
     if (window == "progress") {
         return {t("merging_title", lang), t("merging_hint", lang),

@@ -98,7 +98,8 @@ for lang in ru kk; do
   buttons_when_shown 1 "$layout" >/dev/null
   screenshot "choice_$lang"
   check_texts "choice_$lang" "$lang" "$(catalogue "$lang" choose_mode)" "$(catalogue "$lang" mode_1up)" \
-    "$layout" "$(catalogue "$lang" mode_6up)" "$(catalogue "$lang" mode_9up)"
+    "$layout" "$(catalogue "$lang" mode_6up)" "$(catalogue "$lang" mode_9up)" \
+    "$(catalogue "$lang" sheet_trim_margins)" "$(catalogue "$lang" sheet_cut_guides)"
   probe click "$layout" || fail "the layout button could not be pressed"
 
   buttons_when_shown 1 "$(catalogue "$lang" change_language)" >/dev/null
