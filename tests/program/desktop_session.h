@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -25,7 +26,14 @@ struct WindowInfo {
     int height = 0;
     int inner_x = 0;  // the top-left corner of the inside, on the screen
     int inner_y = 0;
+
+    bool operator==(const WindowInfo&) const = default;
 };
+
+// The folder of the running test program, where the build puts the programs it starts.
+inline std::filesystem::path build_folder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
 
 // The window that holds `id` directly below the root: the window manager's frame around it, or the
 // window itself on a display without one.
@@ -98,10 +106,6 @@ inline std::vector<unsigned long> windows_titled(const std::string& title) {
 // manager and laid out again by the toolkit, later the busier the machine. Still means the same for half a
 // second; after ten seconds it is taken as it is.
 inline WindowInfo settled_window_info(unsigned long id) {
-    const auto same = [](const WindowInfo& a, const WindowInfo& b) {
-        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
-               a.inner_x == b.inner_x && a.inner_y == b.inner_y;
-    };
     WindowInfo last = window_info(id);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     auto still_since = std::chrono::steady_clock::now();
@@ -109,7 +113,7 @@ inline WindowInfo settled_window_info(unsigned long id) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const WindowInfo now = window_info(id);
         if (now.width == 0) break;  // closed meanwhile: as it was last seen
-        if (!same(now, last)) {
+        if (now != last) {
             last = now;
             still_since = std::chrono::steady_clock::now();
         } else if (std::chrono::steady_clock::now() - still_since >= std::chrono::milliseconds(500)) {

@@ -23,11 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testutil::build_folder;
 using testutil::WindowInfo;
-
-fs::path build_folder() {
-    return fs::read_symlink("/proc/self/exe").parent_path();
-}
 
 fs::path example_archive() {
     return fs::path(BRENVIK_SOURCE_DIR) / "examples" / "orders.zip";

@@ -78,9 +78,7 @@ std::vector<std::string> texts_shown_whole(const Row& row) {
 class Gallery {
 public:
     // The gallery beside this test program, built with it.
-    static fs::path gallery_program() {
-        return fs::read_symlink("/proc/self/exe").parent_path() / "window_gallery";
-    }
+    static fs::path gallery_program() { return testutil::build_folder() / "window_gallery"; }
 
     Gallery(const Row& row) {
         setenv("GDK_DPI_SCALE", row.percent == 150 ? "1.5" : "1", 1);
