@@ -157,14 +157,16 @@ def main(lang, image, expected_file):
             return 2
     with open(expected_file, encoding="utf-8") as f:
         expected = [text for text in f.read().split("\0") if text.strip()]
-    readings = [read_image(image, model) for model in READINGS[lang]]
-    # Missing are the words that no reading has.
+    # Missing are the words that no reading has. A later reading is made only for what the earlier ones
+    # missed: most windows are read whole in their own language, and each reading is seconds of a core.
+    readings = []
     missing = None
-    for read_text in readings:
-        not_read = set(missing_words(expected, read_text))
+    for model in READINGS[lang]:
+        readings.append(read_image(image, model))
+        not_read = set(missing_words(expected, readings[-1]))
         missing = not_read if missing is None else missing & not_read
-    if not missing:
-        return 0
+        if not missing:
+            return 0
     print(f"Words not read back from {os.path.abspath(image)}, after the text each belongs to:")
     by_text = {}
     for (k, _), text, word in sorted(missing):

@@ -115,6 +115,7 @@ public:
             start_window_manager(manager);
         } catch (...) {
             // Left running, the server would hold the test's output open and keep ctest waiting.
+            stop_process(manager_pid_);
             stop_process(pid_);
             throw;
         }
@@ -127,18 +128,18 @@ public:
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
 private:
-    // A manager that gave up at once (under load it has failed to open the fresh display) is started
-    // again until the time is up.
+    // Started once: a manager that ends before it takes over the display fails the test, with what it
+    // printed in the test's output.
     void start_window_manager(const std::string& manager) {
+        manager_pid_ = spawn_process({manager});
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!window_manager_running() && std::chrono::steady_clock::now() < end) {
-            if (manager_pid_ == 0 || has_ended(manager_pid_)) {
-                stop_process(manager_pid_);
-                manager_pid_ = spawn_process({manager});
-            }
+        while (!window_manager_running()) {
+            if (has_ended(manager_pid_))
+                throw std::runtime_error(manager + " ended before it took over the display");
+            if (std::chrono::steady_clock::now() >= end)
+                throw std::runtime_error(manager + " did not take over the display");
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        if (!window_manager_running()) throw std::runtime_error(manager + " did not take over the display");
     }
 
     pid_t pid_ = 0;
