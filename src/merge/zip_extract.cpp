@@ -179,7 +179,7 @@ struct Entry {
     std::string name;      // as the user sees it
     std::string confined;  // the parts that stay inside the folder, joined with "/"
     bool is_folder = false;
-    bool is_pdf = false;
+    bool is_pdf = false;     // a waybill: what is_pdf_name takes, and no link or Mac resource file
     std::uint64_t size = 0;  // unpacked, as declared
     std::uint64_t compressed_size = 0;
 };
@@ -218,6 +218,23 @@ std::string joined(const std::vector<std::string>& parts) {
     return text;
 }
 
+// What macOS adds to an archive beside each file: its resource fork and Finder data, in an
+// AppleDouble file "._<name>", which Finder's Compress puts under "__MACOSX/".
+bool is_mac_resource(const std::vector<std::string>& parts) {
+    return parts.front() == "__MACOSX" || parts.back().starts_with("._");
+}
+
+// A symbolic link stored by a Unix writer: its data is the path it points at, never a waybill.
+bool is_link(zip_t* za, zip_uint64_t index, const Place& place) {
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za, index, 0, &system, &attributes) != 0)
+        throw reader_failure(zip_get_error(za), place);
+    constexpr zip_uint32_t FILE_TYPE = 0170000;
+    constexpr zip_uint32_t LINK = 0120000;
+    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & FILE_TYPE) == LINK;
+}
+
 Entry read_entry(zip_t* za, zip_uint64_t index, const Place& place, const UnpackLimits& limits) {
     Entry entry;
     entry.index = index;
@@ -233,7 +250,8 @@ Entry read_entry(zip_t* za, zip_uint64_t index, const Place& place, const Unpack
     }
     entry.confined = joined(parts);
     entry.is_folder = !entry.name.empty() && is_separator(entry.name.back());
-    entry.is_pdf = !entry.is_folder && !parts.empty() && is_pdf_name(parts.back());
+    entry.is_pdf = !entry.is_folder && !parts.empty() && is_pdf_name(parts.back()) &&
+                   !is_mac_resource(parts) && !is_link(za, index, place);
     entry.compressed_size = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
     entry.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : ratio_cap(limits, entry.compressed_size);
     return entry;

@@ -489,6 +489,25 @@ TEST_F(JobTest, FilesThatAreNotTakenAreNamedInArchiveOrder) {
     EXPECT_EQ(recorded(), (std::multiset<std::string>{"a.pdf@4", "b.pdf@4"}));
 }
 
+// An archive from Finder's Compress, with a link stored beside the waybills: only the waybills are merged
+// and recorded, the rest is named.
+TEST_F(JobTest, MacResourceFilesAndLinksAreNamedAndTheWaybillsMerged) {
+    testutil::RawZipEntry link("passwd.pdf", "/etc/passwd");
+    link.unix_mode = 0120777;
+    const fs::path zip = work_ / "mac.zip";
+    make_raw_zip(zip, {{"orders/1001.pdf", minimal_pdf("1001")},
+                       {"__MACOSX/orders/._1001.pdf", std::string("\x00\x05\x16\x07", 4)},
+                       link,
+                       {"orders/1002.pdf", minimal_pdf("1002")},
+                       {"__MACOSX/orders/._1002.pdf", std::string("\x00\x05\x16\x07", 4)}});
+    const MergeResult result = process_zip(zip, 1);
+    EXPECT_EQ(result.file_count_all, 2);
+    EXPECT_EQ(result.total_pages_all, 2);
+    EXPECT_THAT(result.not_taken,
+                ElementsAre("__MACOSX/orders/._1001.pdf", "passwd.pdf", "__MACOSX/orders/._1002.pdf"));
+    EXPECT_EQ(recorded(), (std::multiset<std::string>{"1001.pdf@1", "1002.pdf@1"}));
+}
+
 TEST_F(JobTest, ArchivePathIsUsedAsGiven) {
     fs::path zip = archive("orders.zip", waybills(1));
     fs::path old_cwd = fs::current_path();

@@ -239,6 +239,52 @@ TEST_F(ExtractZip, NamesAreDecodedAndNoMemberTakesAnothersPlace) {
     }
 }
 
+RawZipEntry made_on_unix(RawZipEntry entry, std::uint32_t mode) {
+    entry.unix_mode = mode;
+    return entry;
+}
+
+// What Finder's Compress writes beside a file: an AppleDouble file of its resource fork and Finder data.
+const std::string apple_double = std::string("\x00\x05\x16\x07\x00\x02\x00\x00", 8) + "Mac OS X        ";
+
+TEST_F(ExtractZip, MacResourceFilesAndLinksAreNamedAndNeverRead) {
+    const std::vector<RawCase> cases = {
+        {"Finder's Compress",
+         {{"Заказы/", "", 0x0800},
+          {"Заказы/1001.pdf", "a", 0x0800},
+          {"__MACOSX/", ""},
+          {"__MACOSX/Заказы/", "", 0x0800},
+          {"__MACOSX/Заказы/._1001.pdf", apple_double, 0x0800},
+          {"Заказы/1002.pdf", "b", 0x0800},
+          {"__MACOSX/Заказы/._1002.pdf", apple_double, 0x0800}},
+         {{{"Заказы/1001.pdf", "a"}, {"Заказы/1002.pdf", "b"}},
+          {"__MACOSX/Заказы/._1001.pdf", "__MACOSX/Заказы/._1002.pdf"}}},
+        {"AppleDouble files outside __MACOSX, and anything under it",
+         {{"._1001.pdf", apple_double}, {"1001.pdf", "a"}, {"__MACOSX/x.pdf", "x"}, {"d/._.pdf", "y"}},
+         {{{"1001.pdf", "a"}}, {"._1001.pdf", "__MACOSX/x.pdf", "d/._.pdf"}}},
+        {"names that only look alike are waybills",
+         {{"_.pdf", "a"}, {"x._1.pdf", "b"}, {"MACOSX/c.pdf", "c"}, {"__MACOSX.pdf", "d"}},
+         {{{"_.pdf", "a"}, {"x._1.pdf", "b"}, {"MACOSX/c.pdf", "c"}, {"__MACOSX.pdf", "d"}}, {}}},
+        {"links to a system file and to a member, beside Unix files and an empty waybill",
+         {made_on_unix({"passwd.pdf", "/etc/passwd"}, 0120777),
+          made_on_unix({"1001.pdf", "a"}, 0100644),
+          made_on_unix({"copy.pdf", "1001.pdf"}, 0120777),
+          made_on_unix({"up.pdf", "../../x.pdf"}, 0120755),
+          made_on_unix({"empty.pdf", ""}, 0100644),
+          {"dos.pdf", "d"}},
+         {{{"1001.pdf", "a"}, {"empty.pdf", ""}, {"dos.pdf", "d"}}, {"passwd.pdf", "copy.pdf", "up.pdf"}}},
+    };
+    for (const auto& c : cases) {
+        make_raw_zip(zip_, c.entries);
+        EXPECT_EQ(extract(), c.expected) << c.title;
+    }
+    // Neither kind is ever inflated: data that would fail to inflate does not stop the run.
+    make_raw_zip(zip_, {made_on_unix({"link.pdf", "\xFF\xFF\xFF\xFF", 0, 8}, 0120777),
+                        {"__MACOSX/._a.pdf", "\xFF\xFF\xFF\xFF", 0, 8},
+                        {"a.pdf", "a"}});
+    EXPECT_EQ(extract(), (Extracted{{{"a.pdf", "a"}}, {"link.pdf", "__MACOSX/._a.pdf"}}));
+}
+
 TEST_F(ExtractZip, ANameOfTooManyPartsIsADamagedArchiveFoundBeforeAnythingIsWritten) {
     std::string deepest;
     for (std::size_t i = 1; i < MAX_NAME_PARTS; ++i) deepest += "d/";
