@@ -267,8 +267,10 @@ Entry read_entry(zip_t* za, zip_uint64_t index, const Place& place, const Unpack
 }
 
 // What the archive of the run and the archives inside it use up together of the limits: an archive inside
-// counts its members and bytes besides its own file, which the outer archive counted already.
+// counts its members and bytes besides its own file, which the outer archive counted already. What the
+// archives pass together is the outer archive's failure: it names that one.
 struct Budget {
+    const fs::path& outer;
     std::uint64_t members = 0;
     std::uint64_t bytes = 0;
     std::uint64_t bytes_cap = 0;  // what the outer archive alone may unpack to
@@ -282,7 +284,7 @@ std::vector<Entry> read_directory(zip_t* za, const fs::path& zip_path, const Unp
     if (budget.members > limits.max_members) {
         const bool nested = budget.members != static_cast<std::uint64_t>(count);
         throw failure(
-            FailureKind::archive_too_large, Place{zip_path},
+            FailureKind::archive_too_large, Place{nested ? budget.outer : zip_path},
             std::string(nested ? "with the archives inside, the archive holds " : "the archive holds ") +
                 std::to_string(budget.members) + " members, more than " + std::to_string(limits.max_members));
     }
@@ -315,7 +317,7 @@ void check_sizes(const std::vector<Entry>& entries, std::uint64_t archive_size, 
     }
     budget.bytes = saturating_add(budget.bytes, total);
     if (budget.bytes > budget.bytes_cap) {
-        throw failure(FailureKind::archive_too_large, Place{zip_path},
+        throw failure(FailureKind::archive_too_large, Place{budget.outer},
                       "with the archives inside, the archive unpacks to " + std::to_string(budget.bytes) +
                           " bytes, more than " + std::to_string(budget.bytes_cap));
     }
@@ -560,11 +562,13 @@ void write_member(MemberReader& reader, zip_t* za, const Entry& entry, const fs:
 constexpr const char* INNER_ARCHIVE = "inner.zip";
 
 // A failure inside an archive within the archive, naming what it names as the outer archive knows it:
-// the inner archive by its name there, its members inside it.
-JobFailure inside(const JobFailure& e, const fs::path& file, const std::string& name) {
+// the inner archive by its name there, its members inside it; the outer archive stays as it is.
+JobFailure inside(const JobFailure& e, const fs::path& file, const std::string& name, const fs::path& outer) {
     const std::string file_name = path_to_utf8(file);
+    const std::string outer_name = path_to_utf8(outer);
     std::vector<std::string> files;
-    for (const std::string& f : e.files()) files.push_back(f == file_name ? name : name + "/" + f);
+    for (const std::string& f : e.files())
+        files.push_back(f == file_name ? name : f == outer_name ? f : name + "/" + f);
     return JobFailure(e.kind(), std::move(files), e.original());
 }
 
@@ -614,7 +618,7 @@ struct Unpacking {
         try {
             archive(file, archive_size(file), false);
         } catch (const JobFailure& e) {
-            throw inside(e, file, name);
+            throw inside(e, file, name, budget.outer);
         }
         fs::remove(file);
         for (std::size_t i = first_pdf; i < contents.pdfs.size(); ++i)
@@ -653,7 +657,7 @@ bool is_pdf_name(std::string_view file_name) {
 
 ArchiveContents extract_zip(const fs::path& zip_path, const fs::path& dest, const UnpackLimits& limits) {
     const std::uint64_t size = archive_size(zip_path);
-    Budget budget{0, 0, std::min(limits.max_total_bytes, ratio_cap(limits, size))};
+    Budget budget{zip_path, 0, 0, std::min(limits.max_total_bytes, ratio_cap(limits, size))};
     ArchiveContents contents;
     Unpacking{dest, limits, budget, contents}.archive(zip_path, size, true);
     return contents;

@@ -555,6 +555,7 @@ TEST_F(ExtractZip, LimitsHoldForTheArchivesInsideTogetherWithTheOuterOne) {
         }
         const JobFailure e = failure_of(zip_, dest_, c.limits);
         EXPECT_EQ(e.kind(), FailureKind::archive_too_large) << c.title;
+        EXPECT_THAT(e.files(), ElementsAre(path_to_utf8(zip_))) << c.title;
     }
 }
 
