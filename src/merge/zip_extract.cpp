@@ -588,31 +588,39 @@ struct Unpacking {
         check_spans(archive.get(), entries, zip_path, limits);
 
         std::vector<const Entry*> taken;
+        // For each member taken, how many members not taken come before it.
+        std::vector<std::size_t> places;
+        const std::size_t first = contents.not_taken.size();
         for (const Entry& entry : entries) {
             if (entry.is_pdf || (outer && entry.is_archive)) {
                 taken.push_back(&entry);
+                places.push_back(contents.not_taken.size());
             } else if (!entry.is_folder) {
                 contents.not_taken.push_back(entry.confined.empty() ? entry.name : entry.confined);
             }
         }
+        const std::size_t own_not_taken = contents.not_taken.size() - first;
         MemberReader reader(zip_path, taken);
         std::vector<char> buffer(1 << 16);
-        for (const Entry* entry : taken) {
-            if (entry->is_pdf) {
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            const Entry& entry = *taken[i];
+            if (entry.is_pdf) {
                 const fs::path file = numbered_file(dest, contents.pdfs.size());
-                write_member(reader, archive.get(), *entry, zip_path, file, buffer);
-                contents.pdfs.push_back({file, entry->confined});
+                write_member(reader, archive.get(), entry, zip_path, file, buffer);
+                contents.pdfs.push_back({file, entry.confined});
             } else {
                 const fs::path file = dest / INNER_ARCHIVE;
-                write_member(reader, archive.get(), *entry, zip_path, file, buffer);
-                inner(file, entry->confined);
+                write_member(reader, archive.get(), entry, zip_path, file, buffer);
+                // The names the archives before it added stand before its own.
+                const std::size_t added = contents.not_taken.size() - first - own_not_taken;
+                inner(file, entry.confined, places[i] + added);
             }
         }
     }
 
     // The archive `name` inside the outer one, written to `file`: its members join the contents as if
-    // they stood in a folder of that name.
-    void inner(const fs::path& file, const std::string& name) {
+    // they stood in a folder of that name, its members not taken at `place` among the names not taken.
+    void inner(const fs::path& file, const std::string& name, std::size_t place) {
         const std::size_t first_pdf = contents.pdfs.size();
         const std::size_t first_not_taken = contents.not_taken.size();
         try {
@@ -620,11 +628,16 @@ struct Unpacking {
         } catch (const JobFailure& e) {
             throw inside(e, file, name, budget.outer);
         }
-        fs::remove(file);
+        // Left behind, it goes with the temporary folder; the next archive inside replaces it.
+        std::error_code ignored;
+        fs::remove(file, ignored);
         for (std::size_t i = first_pdf; i < contents.pdfs.size(); ++i)
             contents.pdfs[i].name = name + "/" + contents.pdfs[i].name;
         for (std::size_t i = first_not_taken; i < contents.not_taken.size(); ++i)
             contents.not_taken[i] = name + "/" + contents.not_taken[i];
+        auto names = contents.not_taken.begin();
+        std::rotate(names + static_cast<std::ptrdiff_t>(place),
+                    names + static_cast<std::ptrdiff_t>(first_not_taken), contents.not_taken.end());
     }
 };
 

@@ -300,8 +300,11 @@ TEST_F(ExtractZip, ArchivesInsideAreUnpackedOneLevelDeepAsFolders) {
                                          {"deeper.zip", deeper},
                                          {"__MACOSX/._1001.pdf", apple_double}});
     make_zip(zip_, {{"1000.pdf", "top"},
+                    {"before.txt", "t"},
                     {"Заказы 16.12.zip", inner},
-                    {"day/ORDERS.ZIP", zip_bytes({{"1003.pdf", "c"}})},
+                    {"between.txt", "t"},
+                    {"day/ORDERS.ZIP", zip_bytes({{"1003.pdf", "c"}, {"c.txt", "t"}})},
+                    {"after.txt", "t"},
                     {"empty.zip", "PK\x05\x06" + std::string(18, '\0')},
                     {"z.pdf", "z"}});
     EXPECT_EQ(extract(), (Extracted{{{"1000.pdf", "top"},
@@ -309,8 +312,9 @@ TEST_F(ExtractZip, ArchivesInsideAreUnpackedOneLevelDeepAsFolders) {
                                      {"Заказы 16.12.zip/sub/1002.pdf", "b"},
                                      {"day/ORDERS.ZIP/1003.pdf", "c"},
                                      {"z.pdf", "z"}},
-                                    {"Заказы 16.12.zip/notes.txt", "Заказы 16.12.zip/deeper.zip",
-                                     "Заказы 16.12.zip/__MACOSX/._1001.pdf"}}));
+                                    {"before.txt", "Заказы 16.12.zip/notes.txt",
+                                     "Заказы 16.12.zip/deeper.zip", "Заказы 16.12.zip/__MACOSX/._1001.pdf",
+                                     "between.txt", "day/ORDERS.ZIP/c.txt", "after.txt"}}));
 }
 
 TEST_F(ExtractZip, ANameOfTooManyPartsIsADamagedArchiveFoundBeforeAnythingIsWritten) {
