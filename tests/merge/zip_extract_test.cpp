@@ -11,6 +11,7 @@
 
 #include "merge/job_failure.h"
 #include "platform/utf8_path.h"
+#include "support/compression_methods.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixtures.h"
 
@@ -432,6 +433,10 @@ TEST_F(ExtractZip, FailuresInsideAnArchiveNameItAndItsMembers) {
         EXPECT_THAT(e.files(), ElementsAreArray(c.files)) << c.title;
         EXPECT_THAT(e.original(), StartsWith(reader_text(c.code))) << c.title;
     }
+}
+
+TEST_F(ExtractZip, StoredDeflateAndBzip2AreReadAndOtherMethodsRefusedNamingTheMember) {
+    testutil::check_compression_methods(work_ / "methods");
 }
 
 TEST_F(ExtractZip, WhatIsNoArchiveIsDamagedAndAFolderUnreadable) {

@@ -11,12 +11,12 @@ namespace fs = std::filesystem;
 
 namespace brenvik::testutil {
 
-namespace {
-
 std::uint32_t crc_of(std::string_view data) {
     return static_cast<std::uint32_t>(
         ::crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
+
+namespace {
 
 void put16(std::string& out, std::uint32_t v) {
     out.push_back(static_cast<char>(v & 0xFF));

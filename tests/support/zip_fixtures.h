@@ -55,6 +55,9 @@ std::string unicode_path_field(std::string_view raw_name, std::string_view utf8_
 // Raw deflate data of the bytes.
 std::string deflate_raw(std::string_view data);
 
+// The CRC-32 of the bytes, as an archive declares it.
+std::uint32_t crc_of(std::string_view data);
+
 // `size` zero bytes (a multiple of 1 MiB) as a deflated member: about 1 KB per MiB, made without
 // ever holding the unpacked bytes.
 RawZipEntry deflated_zeros(std::string name, std::uint64_t size);
