@@ -72,6 +72,7 @@ def zip_extract():
     put("zip_extract_fuzzer", "seed-shared", raw_archive([(b"a.pdf", b"waybill", 0)], [b"b.pdf", b"c.pdf"]))
     put("zip_extract_fuzzer", "seed-empty", raw_archive([]))
     zip_extract_names()
+    zip_extract_outside_shapes()
 
 
 def unicode_path(raw, name):
@@ -90,6 +91,30 @@ def zip_extract_names():
     put("zip_extract_fuzzer", "seed-deep", raw_archive([(b"d/" * 255 + b"a.pdf", b"a", 0), (b"d/" * 256 + b"a.pdf", b"b", 0)]))
 
 
+def zip_extract_outside_shapes():
+    """What archives from outside bring besides waybills: Finder's resource files, links, archives inside
+    archives and bzip2 members."""
+    apple_double = struct.pack(">II", 0x00051607, 0x00020000) + b"Mac OS X        " + bytes(10)
+    put("zip_extract_fuzzer", "seed-macosx", archive([("orders/", ""), ("orders/1001.pdf", pdf(1)), ("__MACOSX/", ""),
+                                                     ("__MACOSX/orders/", ""), ("__MACOSX/orders/._1001.pdf", apple_double),
+                                                     ("._1002.pdf", apple_double)]))
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as z:
+        for name, target in [("passwd.pdf", "/etc/passwd"), ("copy.pdf", "1001.pdf")]:
+            link = zipfile.ZipInfo(name)
+            link.create_system = 3
+            link.external_attr = 0o120777 << 16
+            z.writestr(link, target)
+        z.writestr("1001.pdf", pdf(1))
+    put("zip_extract_fuzzer", "seed-links", buffer.getvalue())
+    deeper = archive([("lost.pdf", pdf(3))])
+    inner = archive([("1001.pdf", pdf(1)), ("deeper.zip", deeper), ("__MACOSX/._1001.pdf", apple_double)])
+    put("zip_extract_fuzzer", "seed-nested", archive([("Заказы 16.12.zip", inner), ("1002.pdf", pdf(2))],
+                                                    zipfile.ZIP_STORED))
+    put("zip_extract_fuzzer", "seed-nested-damaged", archive([("1002.pdf", pdf(2)), ("bad.zip", "not an archive")]))
+    put("zip_extract_fuzzer", "seed-bzip2", archive([("a.pdf", pdf(1)), ("b.txt", "text")], zipfile.ZIP_BZIP2))
+
+
 def merge():
     put("merge_fuzzer", "seed-one-page", pdf(1))
     content = zlib.compress(b"0 0 1 rg 10 10 100 100 re f")
@@ -100,6 +125,15 @@ def merge():
            b"5 0 obj<</Length " + str(len(content)).encode() + b"/Filter/FlateDecode>>stream\n" + content +
            b"\nendstream endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n")
     put("merge_fuzzer", "seed-two-pages-no-xref", two)
+    layers = (b"%PDF-1.5\n1 0 obj<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[4 0 R 5 0 R]/D<</OFF[4 0 R]>>>>>>endobj\n"
+              b"2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+              b"3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 6 0 R"
+              b"/Resources<</Properties<</P 4 0 R/S 5 0 R>>>>>>endobj\n"
+              b"4 0 obj<</Type/OCG/Name(paper)/Usage<</Print<</PrintState/ON>>>>>>endobj\n"
+              b"5 0 obj<</Type/OCG/Name(screen)/Usage<</Print<</PrintState/OFF>>>>>>endobj\n"
+              b"6 0 obj<</Length 79>>stream\n/OC /P BDC 10 10 50 50 re f EMC /OC /S BDC 100 100 50 50 re f EMC\n"
+              b"0 0 m 1 1 l S\nendstream endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n")
+    put("merge_fuzzer", "seed-layers", layers)
     put("merge_fuzzer", "seed-no-pages", b"%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
                                          b"2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n")
 

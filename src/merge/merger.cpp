@@ -11,6 +11,7 @@
 #include "merge/pdf_build.h"
 #include "merge/pdf_context.h"
 #include "merge/pdf_save.h"
+#include "merge/print_layers.h"
 #include "merge/printed_area.h"
 #include "merge/source_pdf.h"
 #include "platform/utf8_path.h"
@@ -208,6 +209,7 @@ void append_document(fz_context* ctx, pdf_document* dst, SourcePdf& src) {
     guarded(ctx, [&] {
         first = pdf_count_pages(ctx, dst);
         map.reset(pdf_new_graft_map(ctx, dst));
+        carry_print_layers(ctx, dst, map.get(), src.doc());
     });
     detach_annotations(ctx, src, numbers);
     for (const Obj& src_page : src.pages()) {

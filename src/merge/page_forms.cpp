@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "merge/print_layers.h"
 #include "merge/printed_area.h"
 
 namespace brenvik {
@@ -180,7 +181,10 @@ PageForms::PageForms(fz_context* ctx, pdf_document* dst, SourcePdf& src, PrintSe
       trim_(trim),
       map_(nullptr, GraftMapDrop{ctx}),
       forms_(src.pages().size()) {
-    guarded(ctx_, [&] { map_.reset(pdf_new_graft_map(ctx_, dst_)); });
+    guarded(ctx_, [&] {
+        map_.reset(pdf_new_graft_map(ctx_, dst_));
+        carry_print_layers(ctx_, dst_, map_.get(), src_.doc());
+    });
 }
 
 const Form& PageForms::form(size_t index) {

@@ -30,8 +30,9 @@ std::string draw_command(const fz_matrix& m, const std::string& name);
 
 class PageForms {
 public:
-    // Pages of one source share a graft map, so resources they share are copied once. With `trim`, each
-    // form is cut to what prints on its page, as `trim` finds it (see trimmed_bounds).
+    // Pages of one source share a graft map, so resources they share are copied once; its layers come
+    // along as the source prints them (carry_print_layers). With `trim`, each form is cut to what prints
+    // on its page, as `trim` finds it (see trimmed_bounds).
     PageForms(fz_context* ctx, pdf_document* dst, SourcePdf& src, PrintSearch* trim = nullptr);
 
     // The form of the page listed at `index` of the source's pages. Its bounding box is the page's

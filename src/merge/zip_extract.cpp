@@ -30,6 +30,12 @@ namespace {
 
 // ---- Member names ----------------------------------------------------------------------------
 
+// Whether a file name ends in the lower-case `suffix`, in any case, after at least one other character.
+bool has_suffix(std::string_view file_name, std::string_view suffix) {
+    return file_name.size() > suffix.size() &&
+           ascii_lower(file_name.substr(file_name.size() - suffix.size())) == suffix;
+}
+
 bool is_separator(char c) {
     return c == '/' || c == '\\';
 }
@@ -179,8 +185,9 @@ struct Entry {
     std::string name;      // as the user sees it
     std::string confined;  // the parts that stay inside the folder, joined with "/"
     bool is_folder = false;
-    bool is_pdf = false;
-    std::uint64_t size = 0;  // unpacked, as declared
+    bool is_pdf = false;      // a waybill: what is_pdf_name takes, and no link or Mac resource file
+    bool is_archive = false;  // a ZIP archive inside the archive, by the same rule
+    std::uint64_t size = 0;   // unpacked, as declared
     std::uint64_t compressed_size = 0;
 };
 
@@ -218,6 +225,23 @@ std::string joined(const std::vector<std::string>& parts) {
     return text;
 }
 
+// What macOS adds to an archive beside each file: its resource fork and Finder data, in an
+// AppleDouble file "._<name>", which Finder's Compress puts under "__MACOSX/".
+bool is_mac_resource(const std::vector<std::string>& parts) {
+    return parts.front() == "__MACOSX" || parts.back().starts_with("._");
+}
+
+// A symbolic link stored by a Unix writer: its data is the path it points at, never a waybill.
+bool is_link(zip_t* za, zip_uint64_t index, const Place& place) {
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za, index, 0, &system, &attributes) != 0)
+        throw reader_failure(zip_get_error(za), place);
+    constexpr zip_uint32_t FILE_TYPE = 0170000;
+    constexpr zip_uint32_t LINK = 0120000;
+    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & FILE_TYPE) == LINK;
+}
+
 Entry read_entry(zip_t* za, zip_uint64_t index, const Place& place, const UnpackLimits& limits) {
     Entry entry;
     entry.index = index;
@@ -233,19 +257,36 @@ Entry read_entry(zip_t* za, zip_uint64_t index, const Place& place, const Unpack
     }
     entry.confined = joined(parts);
     entry.is_folder = !entry.name.empty() && is_separator(entry.name.back());
-    entry.is_pdf = !entry.is_folder && !parts.empty() && is_pdf_name(parts.back());
+    const bool plain_file =
+        !entry.is_folder && !parts.empty() && !is_mac_resource(parts) && !is_link(za, index, place);
+    entry.is_pdf = plain_file && is_pdf_name(parts.back());
+    entry.is_archive = plain_file && has_suffix(parts.back(), ".zip");
     entry.compressed_size = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
     entry.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : ratio_cap(limits, entry.compressed_size);
     return entry;
 }
 
-std::vector<Entry> read_directory(zip_t* za, const fs::path& zip_path, const UnpackLimits& limits) {
+// What the archive of the run and the archives inside it use up together of the limits: an archive inside
+// counts its members and bytes besides its own file, which the outer archive counted already. What the
+// archives pass together is the outer archive's failure: it names that one.
+struct Budget {
+    const fs::path& outer;
+    std::uint64_t members = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t bytes_cap = 0;  // what the outer archive alone may unpack to
+};
+
+std::vector<Entry> read_directory(zip_t* za, const fs::path& zip_path, const UnpackLimits& limits,
+                                  Budget& budget) {
     const zip_int64_t count = zip_get_num_entries(za, 0);
     if (count < 0) throw reader_failure(zip_get_error(za), Place{zip_path});
-    if (static_cast<std::uint64_t>(count) > limits.max_members) {
-        throw failure(FailureKind::archive_too_large, Place{zip_path},
-                      "the archive holds " + std::to_string(count) + " members, more than " +
-                          std::to_string(limits.max_members));
+    budget.members = saturating_add(budget.members, static_cast<std::uint64_t>(count));
+    if (budget.members > limits.max_members) {
+        const bool nested = budget.members != static_cast<std::uint64_t>(count);
+        throw failure(
+            FailureKind::archive_too_large, Place{nested ? budget.outer : zip_path},
+            std::string(nested ? "with the archives inside, the archive holds " : "the archive holds ") +
+                std::to_string(budget.members) + " members, more than " + std::to_string(limits.max_members));
     }
     std::vector<Entry> entries;
     entries.reserve(static_cast<std::size_t>(count));
@@ -258,7 +299,7 @@ std::vector<Entry> read_directory(zip_t* za, const fs::path& zip_path, const Unp
 // Refuses an archive whose members would unpack to more than the limits allow. The sizes are the
 // declared ones; no member is ever inflated past its declared size.
 void check_sizes(const std::vector<Entry>& entries, std::uint64_t archive_size, const fs::path& zip_path,
-                 const UnpackLimits& limits) {
+                 const UnpackLimits& limits, Budget& budget) {
     const std::uint64_t total_cap = std::min(limits.max_total_bytes, ratio_cap(limits, archive_size));
     std::uint64_t total = 0;
     for (const Entry& entry : entries) {
@@ -273,6 +314,12 @@ void check_sizes(const std::vector<Entry>& entries, std::uint64_t archive_size, 
         throw failure(FailureKind::archive_too_large, Place{zip_path},
                       "the archive unpacks to " + std::to_string(total) + " bytes, more than " +
                           std::to_string(total_cap));
+    }
+    budget.bytes = saturating_add(budget.bytes, total);
+    if (budget.bytes > budget.bytes_cap) {
+        throw failure(FailureKind::archive_too_large, Place{budget.outer},
+                      "with the archives inside, the archive unpacks to " + std::to_string(budget.bytes) +
+                          " bytes, more than " + std::to_string(budget.bytes_cap));
     }
 }
 
@@ -511,6 +558,89 @@ void write_member(MemberReader& reader, zip_t* za, const Entry& entry, const fs:
     platform::write_whole_file(target, item.data);
 }
 
+// An archive inside the archive is written here while it is unpacked, then removed.
+constexpr const char* INNER_ARCHIVE = "inner.zip";
+
+// A failure inside an archive within the archive, naming what it names as the outer archive knows it:
+// the inner archive by its name there, its members inside it; the outer archive stays as it is.
+JobFailure inside(const JobFailure& e, const fs::path& file, const std::string& name, const fs::path& outer) {
+    const std::string file_name = path_to_utf8(file);
+    const std::string outer_name = path_to_utf8(outer);
+    std::vector<std::string> files;
+    for (const std::string& f : e.files())
+        files.push_back(f == file_name ? name : f == outer_name ? f : name + "/" + f);
+    return JobFailure(e.kind(), std::move(files), e.original());
+}
+
+// Unpacks the archive of the run and the archives inside it, one level deep, into one folder and one
+// list of contents, against one budget of the limits.
+struct Unpacking {
+    const fs::path& dest;
+    const UnpackLimits& limits;
+    Budget& budget;
+    ArchiveContents& contents;
+
+    // `outer`: the archive of the run, whose archives inside are unpacked; deeper ones are not taken.
+    void archive(const fs::path& zip_path, std::uint64_t size, bool outer) {
+        Archive archive = open_archive(zip_path);
+        const std::vector<Entry> entries = read_directory(archive.get(), zip_path, limits, budget);
+        check_sizes(entries, size, zip_path, limits, budget);
+        check_spans(archive.get(), entries, zip_path, limits);
+
+        std::vector<const Entry*> taken;
+        // For each member taken, how many members not taken come before it.
+        std::vector<std::size_t> places;
+        const std::size_t first = contents.not_taken.size();
+        for (const Entry& entry : entries) {
+            if (entry.is_pdf || (outer && entry.is_archive)) {
+                taken.push_back(&entry);
+                places.push_back(contents.not_taken.size());
+            } else if (!entry.is_folder) {
+                contents.not_taken.push_back(entry.confined.empty() ? entry.name : entry.confined);
+            }
+        }
+        const std::size_t own_not_taken = contents.not_taken.size() - first;
+        MemberReader reader(zip_path, taken);
+        std::vector<char> buffer(1 << 16);
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            const Entry& entry = *taken[i];
+            if (entry.is_pdf) {
+                const fs::path file = numbered_file(dest, contents.pdfs.size());
+                write_member(reader, archive.get(), entry, zip_path, file, buffer);
+                contents.pdfs.push_back({file, entry.confined});
+            } else {
+                const fs::path file = dest / INNER_ARCHIVE;
+                write_member(reader, archive.get(), entry, zip_path, file, buffer);
+                // The names the archives before it added stand before its own.
+                const std::size_t added = contents.not_taken.size() - first - own_not_taken;
+                inner(file, entry.confined, places[i] + added);
+            }
+        }
+    }
+
+    // The archive `name` inside the outer one, written to `file`: its members join the contents as if
+    // they stood in a folder of that name, its members not taken at `place` among the names not taken.
+    void inner(const fs::path& file, const std::string& name, std::size_t place) {
+        const std::size_t first_pdf = contents.pdfs.size();
+        const std::size_t first_not_taken = contents.not_taken.size();
+        try {
+            archive(file, archive_size(file), false);
+        } catch (const JobFailure& e) {
+            throw inside(e, file, name, budget.outer);
+        }
+        // Left behind, it goes with the temporary folder; the next archive inside replaces it.
+        std::error_code ignored;
+        fs::remove(file, ignored);
+        for (std::size_t i = first_pdf; i < contents.pdfs.size(); ++i)
+            contents.pdfs[i].name = name + "/" + contents.pdfs[i].name;
+        for (std::size_t i = first_not_taken; i < contents.not_taken.size(); ++i)
+            contents.not_taken[i] = name + "/" + contents.not_taken[i];
+        auto names = contents.not_taken.begin();
+        std::rotate(names + static_cast<std::ptrdiff_t>(place),
+                    names + static_cast<std::ptrdiff_t>(first_not_taken), contents.not_taken.end());
+    }
+};
+
 }  // namespace
 
 NameRules native_name_rules() {
@@ -535,31 +665,14 @@ std::vector<std::string> confined_member_parts(std::string_view member_name, Nam
 }
 
 bool is_pdf_name(std::string_view file_name) {
-    return file_name.size() > 4 && ascii_lower(file_name.substr(file_name.size() - 4)) == ".pdf";
+    return has_suffix(file_name, ".pdf");
 }
 
 ArchiveContents extract_zip(const fs::path& zip_path, const fs::path& dest, const UnpackLimits& limits) {
-    Archive archive = open_archive(zip_path);
-    const std::vector<Entry> entries = read_directory(archive.get(), zip_path, limits);
-    check_sizes(entries, archive_size(zip_path), zip_path, limits);
-    check_spans(archive.get(), entries, zip_path, limits);
-
+    const std::uint64_t size = archive_size(zip_path);
+    Budget budget{zip_path, 0, 0, std::min(limits.max_total_bytes, ratio_cap(limits, size))};
     ArchiveContents contents;
-    std::vector<const Entry*> pdfs;
-    for (const Entry& entry : entries) {
-        if (entry.is_pdf) {
-            pdfs.push_back(&entry);
-        } else if (!entry.is_folder) {
-            contents.not_taken.push_back(entry.confined.empty() ? entry.name : entry.confined);
-        }
-    }
-    MemberReader reader(zip_path, pdfs);
-    std::vector<char> buffer(1 << 16);
-    for (std::size_t i = 0; i < pdfs.size(); ++i) {
-        const fs::path file = numbered_file(dest, i);
-        write_member(reader, archive.get(), *pdfs[i], zip_path, file, buffer);
-        contents.pdfs.push_back({file, pdfs[i]->confined});
-    }
+    Unpacking{dest, limits, budget, contents}.archive(zip_path, size, true);
     return contents;
 }
 

@@ -47,7 +47,9 @@ inline constexpr std::size_t MAX_NAME_PARTS = 256;
 bool is_pdf_name(std::string_view file_name);
 
 // What an archive holds for the job, both in archive order: its PDF members, and the names of its
-// other file members (folders aside), which are not taken.
+// other file members (folders aside), which are not taken: files of other kinds, symbolic links, what
+// macOS adds beside each file (everything under "__MACOSX/", and AppleDouble files "._<name>"), and
+// archives inside the archives inside.
 struct ArchiveContents {
     std::vector<PdfMember> pdfs;
     std::vector<std::string> not_taken;
@@ -62,6 +64,11 @@ struct ArchiveContents {
 // as UTF-8 when it is valid UTF-8, and otherwise as code page 866. Its name in the result is
 // confined_member_parts (under the native rules) joined with "/"; a name with more than
 // MAX_NAME_PARTS parts is a damaged archive.
+//
+// A ZIP archive inside the archive (a member named "*.zip") is unpacked too, one level deep, and its
+// members join the contents where it stands, as if they stood in a folder of its name: "day.zip/1.pdf".
+// Its members and bytes count against the same limits, added to the outer archive's, and its failures
+// name it, or its member, by that name ("day.zip", "day.zip/1.pdf").
 //
 // The limits are checked before anything is unpacked, on the sizes the archive declares, and again
 // on the bytes actually inflated; a member that inflates to more than it declares is cut off at

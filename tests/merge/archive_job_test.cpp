@@ -477,7 +477,7 @@ TEST_F(JobTest, EveryDistinctWaybillOfNamesThatMeetReachesTheSheets) {
 
 TEST_F(JobTest, FilesThatAreNotTakenAreNamedInArchiveOrder) {
     MergeResult result = process_zip(archive("orders.zip", {{"a.pdf", minimal_pdf("a")},
-                                                            {"batch2.zip", "PK"},
+                                                            {"batch2.rar", "Rar!"},
                                                             {"b.pdf", minimal_pdf("b")},
                                                             {"123456", minimal_pdf("c")},
                                                             {"empty/", ""},
@@ -485,8 +485,27 @@ TEST_F(JobTest, FilesThatAreNotTakenAreNamedInArchiveOrder) {
                                                             {"sub/.pdf", minimal_pdf("e")}}),
                                      4);
     EXPECT_EQ(result.file_count_all, 2);
-    EXPECT_THAT(result.not_taken, ElementsAre("batch2.zip", "123456", "123457.pdf.download", "sub/.pdf"));
+    EXPECT_THAT(result.not_taken, ElementsAre("batch2.rar", "123456", "123457.pdf.download", "sub/.pdf"));
     EXPECT_EQ(recorded(), (std::multiset<std::string>{"a.pdf@4", "b.pdf@4"}));
+}
+
+// An archive from Finder's Compress, with a link stored beside the waybills: only the waybills are merged
+// and recorded, the rest is named.
+TEST_F(JobTest, MacResourceFilesAndLinksAreNamedAndTheWaybillsMerged) {
+    testutil::RawZipEntry link("passwd.pdf", "/etc/passwd");
+    link.unix_mode = 0120777;
+    const fs::path zip = work_ / "mac.zip";
+    make_raw_zip(zip, {{"orders/1001.pdf", minimal_pdf("1001")},
+                       {"__MACOSX/orders/._1001.pdf", std::string("\x00\x05\x16\x07", 4)},
+                       link,
+                       {"orders/1002.pdf", minimal_pdf("1002")},
+                       {"__MACOSX/orders/._1002.pdf", std::string("\x00\x05\x16\x07", 4)}});
+    const MergeResult result = process_zip(zip, 1);
+    EXPECT_EQ(result.file_count_all, 2);
+    EXPECT_EQ(result.total_pages_all, 2);
+    EXPECT_THAT(result.not_taken,
+                ElementsAre("__MACOSX/orders/._1001.pdf", "passwd.pdf", "__MACOSX/orders/._1002.pdf"));
+    EXPECT_EQ(recorded(), (std::multiset<std::string>{"1001.pdf@1", "1002.pdf@1"}));
 }
 
 TEST_F(JobTest, ArchivePathIsUsedAsGiven) {
@@ -720,6 +739,39 @@ JobFailure job_failure_of(const fs::path& zip, int nup) {
     }
     ADD_FAILURE() << "process_zip did not fail with a JobFailure for " << zip;
     return JobFailure(FailureKind::unexpected, {}, "");
+}
+
+// The day's archive zipped once more, beside a waybill of its own: the waybills inside are merged in the
+// order of their file names, named as in a folder of the inner archive's name; an archive two levels deep
+// is named.
+TEST_F(JobTest, AnArchiveInsideIsTakenAsAFolderOfItsName) {
+    const fs::path inner =
+        archive("Заказы 16.12.zip", {{"1003.pdf", minimal_pdf("1003")},
+                                     {"1001.pdf", minimal_pdf("1001")},
+                                     {"older.zip", testutil::read_file(archive("older.zip", waybills(1)))}});
+    const fs::path outer = archive("forwarded.zip", {{"1002.pdf", minimal_pdf("1002")},
+                                                     {"Заказы 16.12.zip", testutil::read_file(inner)}});
+    std::vector<std::string> merged;
+    set_merge_for_testing([&](const std::vector<fs::path>& pdfs, const fs::path& output, int nup) {
+        for (const fs::path& pdf : pdfs) merged.push_back(testutil::read_file(pdf));
+        return merge_selected(pdfs, output, nup);
+    });
+    const MergeResult result = process_zip(outer, 4);
+    set_merge_for_testing({});
+    EXPECT_EQ(result.file_count_all, 3);
+    EXPECT_EQ(merged,
+              (std::vector<std::string>{minimal_pdf("1001"), minimal_pdf("1002"), minimal_pdf("1003")}));
+    EXPECT_THAT(result.not_taken, ElementsAre("Заказы 16.12.zip/older.zip"));
+    EXPECT_EQ(recorded(), (std::multiset<std::string>{"1001.pdf@4", "1002.pdf@4", "1003.pdf@4"}));
+
+    // A damaged waybill inside is named by its place.
+    const fs::path broken =
+        archive("broken.zip",
+                {{"1001.pdf", minimal_pdf("1001")},
+                 {"inner.zip", testutil::read_file(archive("i.zip", {{"bad.pdf", "%PDF-1.4 broken"}}))}});
+    const JobFailure failure = job_failure_of(broken, 1);
+    EXPECT_EQ(failure.kind(), FailureKind::waybill_damaged);
+    EXPECT_THAT(failure.files(), ElementsAre("inner.zip/bad.pdf"));
 }
 
 // Bad waybills among good ones: all of them are named, nothing is merged or written, and the history

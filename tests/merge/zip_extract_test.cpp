@@ -11,6 +11,7 @@
 
 #include "merge/job_failure.h"
 #include "platform/utf8_path.h"
+#include "support/compression_methods.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixtures.h"
 
@@ -239,6 +240,84 @@ TEST_F(ExtractZip, NamesAreDecodedAndNoMemberTakesAnothersPlace) {
     }
 }
 
+RawZipEntry made_on_unix(RawZipEntry entry, std::uint32_t mode) {
+    entry.unix_mode = mode;
+    return entry;
+}
+
+// What Finder's Compress writes beside a file: an AppleDouble file of its resource fork and Finder data.
+const std::string apple_double = std::string("\x00\x05\x16\x07\x00\x02\x00\x00", 8) + "Mac OS X        ";
+
+TEST_F(ExtractZip, MacResourceFilesAndLinksAreNamedAndNeverRead) {
+    const std::vector<RawCase> cases = {
+        {"Finder's Compress",
+         {{"Заказы/", "", 0x0800},
+          {"Заказы/1001.pdf", "a", 0x0800},
+          {"__MACOSX/", ""},
+          {"__MACOSX/Заказы/", "", 0x0800},
+          {"__MACOSX/Заказы/._1001.pdf", apple_double, 0x0800},
+          {"Заказы/1002.pdf", "b", 0x0800},
+          {"__MACOSX/Заказы/._1002.pdf", apple_double, 0x0800}},
+         {{{"Заказы/1001.pdf", "a"}, {"Заказы/1002.pdf", "b"}},
+          {"__MACOSX/Заказы/._1001.pdf", "__MACOSX/Заказы/._1002.pdf"}}},
+        {"AppleDouble files outside __MACOSX, and anything under it",
+         {{"._1001.pdf", apple_double}, {"1001.pdf", "a"}, {"__MACOSX/x.pdf", "x"}, {"d/._.pdf", "y"}},
+         {{{"1001.pdf", "a"}}, {"._1001.pdf", "__MACOSX/x.pdf", "d/._.pdf"}}},
+        {"names that only look alike are waybills",
+         {{"_.pdf", "a"}, {"x._1.pdf", "b"}, {"MACOSX/c.pdf", "c"}, {"__MACOSX.pdf", "d"}},
+         {{{"_.pdf", "a"}, {"x._1.pdf", "b"}, {"MACOSX/c.pdf", "c"}, {"__MACOSX.pdf", "d"}}, {}}},
+        {"links to a system file and to a member, beside Unix files and an empty waybill",
+         {made_on_unix({"passwd.pdf", "/etc/passwd"}, 0120777),
+          made_on_unix({"1001.pdf", "a"}, 0100644),
+          made_on_unix({"copy.pdf", "1001.pdf"}, 0120777),
+          made_on_unix({"up.pdf", "../../x.pdf"}, 0120755),
+          made_on_unix({"empty.pdf", ""}, 0100644),
+          {"dos.pdf", "d"}},
+         {{{"1001.pdf", "a"}, {"empty.pdf", ""}, {"dos.pdf", "d"}}, {"passwd.pdf", "copy.pdf", "up.pdf"}}},
+    };
+    for (const auto& c : cases) {
+        make_raw_zip(zip_, c.entries);
+        EXPECT_EQ(extract(), c.expected) << c.title;
+    }
+    // Neither kind is ever inflated: data that would fail to inflate does not stop the run.
+    make_raw_zip(zip_, {made_on_unix({"link.pdf", "\xFF\xFF\xFF\xFF", 0, 8}, 0120777),
+                        {"__MACOSX/._a.pdf", "\xFF\xFF\xFF\xFF", 0, 8},
+                        {"a.pdf", "a"}});
+    EXPECT_EQ(extract(), (Extracted{{{"a.pdf", "a"}}, {"link.pdf", "__MACOSX/._a.pdf"}}));
+}
+
+// The bytes of an archive of the members, made with libzip.
+std::string zip_bytes(const std::vector<ZipMember>& members) {
+    TempDir scratch;
+    make_zip(scratch / "made.zip", members);
+    return testutil::read_file(scratch / "made.zip");
+}
+
+TEST_F(ExtractZip, ArchivesInsideAreUnpackedOneLevelDeepAsFolders) {
+    const std::string deeper = zip_bytes({{"lost.pdf", "lost"}});
+    const std::string inner = zip_bytes({{"1001.pdf", "a"},
+                                         {"sub/1002.pdf", "b"},
+                                         {"notes.txt", "n"},
+                                         {"deeper.zip", deeper},
+                                         {"__MACOSX/._1001.pdf", apple_double}});
+    make_zip(zip_, {{"1000.pdf", "top"},
+                    {"before.txt", "t"},
+                    {"Заказы 16.12.zip", inner},
+                    {"between.txt", "t"},
+                    {"day/ORDERS.ZIP", zip_bytes({{"1003.pdf", "c"}, {"c.txt", "t"}})},
+                    {"after.txt", "t"},
+                    {"empty.zip", "PK\x05\x06" + std::string(18, '\0')},
+                    {"z.pdf", "z"}});
+    EXPECT_EQ(extract(), (Extracted{{{"1000.pdf", "top"},
+                                     {"Заказы 16.12.zip/1001.pdf", "a"},
+                                     {"Заказы 16.12.zip/sub/1002.pdf", "b"},
+                                     {"day/ORDERS.ZIP/1003.pdf", "c"},
+                                     {"z.pdf", "z"}},
+                                    {"before.txt", "Заказы 16.12.zip/notes.txt",
+                                     "Заказы 16.12.zip/deeper.zip", "Заказы 16.12.zip/__MACOSX/._1001.pdf",
+                                     "between.txt", "day/ORDERS.ZIP/c.txt", "after.txt"}}));
+}
+
 TEST_F(ExtractZip, ANameOfTooManyPartsIsADamagedArchiveFoundBeforeAnythingIsWritten) {
     std::string deepest;
     for (std::size_t i = 1; i < MAX_NAME_PARTS; ++i) deepest += "d/";
@@ -327,6 +406,37 @@ TEST_F(ExtractZip, ReaderFailuresAreClassifiedWithTheReadersMessage) {
         EXPECT_THAT(e.files(), ElementsAreArray(c.files)) << c.title;
         EXPECT_THAT(e.original(), StartsWith(reader_text(c.code))) << c.title;
     }
+}
+
+TEST_F(ExtractZip, FailuresInsideAnArchiveNameItAndItsMembers) {
+    const std::vector<FailureCase> cases = {
+        {"no archive at all",
+         {{"x.pdf", "x"}, {"d/bad.zip", "not an archive"}},
+         FailureKind::archive_damaged,
+         {"d/bad.zip"},
+         ZIP_ER_NOZIP},
+        {"a member with a wrong checksum", {}, FailureKind::archive_damaged, {"crc.zip/b.pdf"}, ZIP_ER_CRC},
+        {"an encrypted member",
+         {{"locked.zip", zip_bytes({{"a.pdf", "a", "secret"}})}},
+         FailureKind::member_encrypted,
+         {"locked.zip/a.pdf"},
+         ZIP_ER_NOPASSWD},
+    };
+    for (FailureCase c : cases) {
+        if (c.entries.empty()) {
+            make_raw_zip(work_ / "crc.zip", {{"b.pdf", "data", 0, 0, 0x12345678u}});
+            c.entries = {{"crc.zip", testutil::read_file(work_ / "crc.zip")}};
+        }
+        make_raw_zip(zip_, c.entries);
+        JobFailure e = failure_of(zip_, dest_);
+        EXPECT_EQ(e.kind(), c.kind) << c.title;
+        EXPECT_THAT(e.files(), ElementsAreArray(c.files)) << c.title;
+        EXPECT_THAT(e.original(), StartsWith(reader_text(c.code))) << c.title;
+    }
+}
+
+TEST_F(ExtractZip, StoredDeflateAndBzip2AreReadAndOtherMethodsRefusedNamingTheMember) {
+    testutil::check_compression_methods(work_ / "methods");
 }
 
 TEST_F(ExtractZip, WhatIsNoArchiveIsDamagedAndAFolderUnreadable) {
@@ -427,6 +537,37 @@ TEST_F(ExtractZip, LimitsHoldOnDeclaredAndOnInflatedBytes) {
     }
 }
 
+// The archives inside count against the same limits, and together with the archive around them.
+TEST_F(ExtractZip, LimitsHoldForTheArchivesInsideTogetherWithTheOuterOne) {
+    const std::string kilobyte(1000, 'k');
+    const std::string first = zip_bytes({{"a.pdf", kilobyte}});
+    const std::string second = zip_bytes({{"b.pdf", kilobyte}, {"c/", ""}});
+    make_zip(zip_, {{"first.zip", first}, {"second.zip", second}});
+    const std::uint64_t bytes = first.size() + second.size() + 2000;
+    struct Case {
+        std::string title;
+        UnpackLimits limits;
+        bool unpacks;
+    };
+    const std::vector<Case> cases = {
+        {"five members in all", {5, bytes, 1000, 1 << 20}, true},
+        {"four allowed", {4, bytes, 1000, 1 << 20}, false},
+        {"the bytes of both levels", {5, bytes - 1, 1000, 1 << 20}, false},
+        {"each inner archive within its own ratio, together beyond the outer file's",
+         {5, 1 << 30, 1, bytes - 1 - fs::file_size(zip_)},
+         false},
+    };
+    for (const Case& c : cases) {
+        if (c.unpacks) {
+            EXPECT_EQ(extract(c.limits).pdfs.size(), 2u) << c.title;
+            continue;
+        }
+        const JobFailure e = failure_of(zip_, dest_, c.limits);
+        EXPECT_EQ(e.kind(), FailureKind::archive_too_large) << c.title;
+        EXPECT_THAT(e.files(), ElementsAre(path_to_utf8(zip_))) << c.title;
+    }
+}
+
 TEST_F(ExtractZip, BombsFailBeforeFillingTheFolder) {
     // The archives of a ZIP bomb: one large member that many directory entries share, and one that
     // declares a fraction of what it inflates to.
@@ -450,15 +591,28 @@ TEST_F(ExtractZip, BombsFailBeforeFillingTheFolder) {
          FailureKind::archive_too_large},
     };
     for (const auto& bomb : bombs) {
-        fs::remove_all(dest_);
-        fs::create_directory(dest_);
-        make_raw_zip(zip_, bomb.entries);
-        EXPECT_EQ(failure_of(zip_, dest_).kind(), bomb.kind) << bomb.title;
-        std::uintmax_t written = 0;
-        for (const auto& entry : fs::recursive_directory_iterator(dest_)) {
-            if (entry.is_regular_file()) written += entry.file_size();
+        for (bool inside : {false, true}) {
+            fs::remove_all(dest_);
+            fs::create_directory(dest_);
+            make_raw_zip(zip_, bomb.entries);
+            std::uintmax_t allowed = 1000;
+            if (inside) {
+                // The bomb stored in an archive beside a waybill: only the bomb's own file is written.
+                const std::string bytes = testutil::read_file(zip_);
+                allowed += bytes.size();
+                make_raw_zip(zip_, {{"a.pdf", "a"}, {"forwarded.zip", bytes}});
+            }
+            const JobFailure e = failure_of(zip_, dest_);
+            EXPECT_EQ(e.kind(), bomb.kind) << bomb.title << (inside ? ", inside" : "");
+            if (inside && bomb.kind == FailureKind::archive_too_large) {
+                EXPECT_THAT(e.files(), ElementsAre("forwarded.zip")) << bomb.title;
+            }
+            std::uintmax_t written = 0;
+            for (const auto& entry : fs::recursive_directory_iterator(dest_)) {
+                if (entry.is_regular_file()) written += entry.file_size();
+            }
+            EXPECT_LE(written, allowed) << bomb.title;
         }
-        EXPECT_LE(written, 1000u) << bomb.title;
     }
 }
 

@@ -13,6 +13,10 @@ Usage: hostile_archives.py FOLDER
   same_name_8000.zip   a folder member waybill.pdf/, then 8,000 waybills all named waybill.pdf
   deep_1000.zip        ten chains of 1,000 nested folder members, a waybill at the bottom of each
   deep_200.zip         ten chains of 200 nested folder members, a waybill at the bottom of each
+  inner_bomb.zip       a.pdf, then honest_1gib.zip stored as forwarded.zip
+  inner_overlap.zip    a.pdf, then overlap_16mib.zip stored as forwarded.zip
+  inner_many.zip       a.pdf, then 60 stored archives of 2,000 small members each: each archive alone
+                       within the limits, together 120,061 members
 """
 import os
 import struct
@@ -51,6 +55,11 @@ def central_header(name, method, crc, compressed, size, offset, flags=0):
 def write_archive(path, members, central=None):
     """members: (name bytes, method, crc, data, declared size, flags). `central`, when given, lists
     (member index, name) pairs for the directory instead of one entry per member."""
+    with open(path, "wb") as out:
+        out.write(archive_bytes(members, central))
+
+
+def archive_bytes(members, central=None):
     body = bytearray()
     offsets = []
     for name, method, crc, data, size, flags in members:
@@ -62,8 +71,7 @@ def write_archive(path, members, central=None):
         _, method, crc, data, size, flags = members[index]
         directory += central_header(name, method, crc, len(data), size, offsets[index], flags)
     end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(directory), len(body), 0)
-    with open(path, "wb") as out:
-        out.write(body + directory + end)
+    return bytes(body + directory + end)
 
 
 def stored(name, data, flags=0x0800):
@@ -92,6 +100,12 @@ def main(folder):
     write_archive(out("same_name_8000.zip"), members)
     write_archive(out("deep_1000.zip"), nested_chains(10, 1000))
     write_archive(out("deep_200.zip"), nested_chains(10, 200))
+    inside = lambda archive: [stored("a.pdf", pdf(1)), stored("forwarded.zip", archive)]  # noqa: E731
+    write_archive(out("inner_bomb.zip"), inside(archive_bytes([bomb(1024 * MIB)])))
+    overlap = archive_bytes([bomb(16 * MIB)], [(0, b"%03d.pdf" % i) for i in range(200)])
+    write_archive(out("inner_overlap.zip"), inside(overlap))
+    small = archive_bytes([stored("%d.txt" % i, b"x") for i in range(2000)])
+    write_archive(out("inner_many.zip"), [stored("a.pdf", pdf(1))] + [stored("%02d.zip" % i, small) for i in range(60)])
 
 
 def nested_chains(chains, depth):

@@ -378,6 +378,35 @@ Raster render_page(const std::filesystem::path& path, int index, double zoom, Co
     return raster;
 }
 
+Raster render_page_for(const std::filesystem::path& path, int index, double zoom, const char* usage) {
+    Opened pdf(path);
+    fz_context* ctx = pdf.ctx();
+    fz_pixmap* pixmap = nullptr;
+    fz_device* device = nullptr;
+    pdf_page* page = nullptr;
+    guarded(ctx, [&] {
+        page = pdf_load_page(ctx, pdf.doc.get(), index);
+        const fz_matrix ctm = fz_scale(zoom, zoom);
+        const fz_irect area = fz_round_rect(fz_transform_rect(pdf_bound_page(ctx, page), ctm));
+        pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_gray(ctx), area, nullptr, 0);
+        fz_clear_pixmap_with_value(ctx, pixmap, 0xFF);
+        device = fz_new_draw_device(ctx, fz_identity, pixmap);
+        pdf_run_page_with_usage(ctx, page, device, ctm, usage, nullptr);
+        fz_close_device(ctx, device);
+    });
+    Raster raster;
+    raster.width = fz_pixmap_width(ctx, pixmap);
+    raster.height = fz_pixmap_height(ctx, pixmap);
+    const unsigned char* samples = fz_pixmap_samples(ctx, pixmap);
+    const auto stride = static_cast<std::size_t>(fz_pixmap_stride(ctx, pixmap));
+    for (int y = 0; y < raster.height; ++y)
+        raster.pixels.insert(raster.pixels.end(), samples + y * stride, samples + y * stride + raster.width);
+    fz_drop_device(ctx, device);
+    fz_drop_pixmap(ctx, pixmap);
+    fz_drop_page(ctx, &page->super);
+    return raster;
+}
+
 RasterMatch match_rendering(const unsigned char* rgb, std::size_t stride, int width, int height,
                             const Raster& rendering) {
     if (rendering.components != 3 || width > rendering.width || height > rendering.height)

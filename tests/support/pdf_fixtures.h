@@ -115,6 +115,10 @@ struct Raster {
 Raster render_page(const std::filesystem::path& path, int index, double zoom,
                    Colours colours = Colours::grey);
 
+// The same in grey, drawn for `usage` ("View" or "Print"): optional content shows as a viewer shows it on
+// screen, or as a printer prints it.
+Raster render_page_for(const std::filesystem::path& path, int index, double zoom, const char* usage);
+
 // How far RGB pixels drawn a band at a time stand from MuPDF's rendering of the whole page. MuPDF clips
 // what it draws to the rows of the band, which moves some edges inside it by a fraction of a pixel: the
 // anti-aliasing of a slanted line, the pixels of an enlarged image. A value within 2 of the rendering's

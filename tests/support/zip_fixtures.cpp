@@ -11,12 +11,12 @@ namespace fs = std::filesystem;
 
 namespace brenvik::testutil {
 
-namespace {
-
 std::uint32_t crc_of(std::string_view data) {
     return static_cast<std::uint32_t>(
         ::crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
+
+namespace {
 
 void put16(std::string& out, std::uint32_t v) {
     out.push_back(static_cast<char>(v & 0xFF));
@@ -94,12 +94,12 @@ void make_raw_zip(const fs::path& path, const std::vector<RawZipEntry>& entries)
         offsets.push_back(offset);
 
         put32(central, 0x02014b50);
-        put16(central, 20);  // made by: MS-DOS, version 2.0
+        put16(central, e.unix_mode ? 0x0314 : 20);  // made by: Unix or MS-DOS, version 2.0
         put_common(central, e);
-        put16(central, 0);  // comment length
-        put16(central, 0);  // disk
-        put16(central, 0);  // internal attributes
-        put32(central, 0);  // external attributes
+        put16(central, 0);                              // comment length
+        put16(central, 0);                              // disk
+        put16(central, 0);                              // internal attributes
+        put32(central, e.unix_mode.value_or(0) << 16);  // external attributes
         put32(central, offset);
         central += e.name_bytes;
         central += e.extra;

@@ -39,6 +39,9 @@ struct RawZipEntry {
     std::optional<std::uint32_t> crc;  // the data's CRC-32 when not given
     std::optional<std::uint32_t> unpacked_size;  // declared unpacked size; the data's size when not given
     std::string extra;                           // extra fields, in both headers
+    // When set, the entry is written as made on Unix, with this file mode (0120777 for a symbolic
+    // link, whose data is then the path it points at); otherwise as made on MS-DOS.
+    std::optional<std::uint32_t> unix_mode;
     // When set, this entry has no data of its own: its directory entry points at the local header
     // of that earlier entry, as in a ZIP bomb whose members overlap.
     std::optional<std::size_t> data_of;
@@ -51,6 +54,9 @@ std::string unicode_path_field(std::string_view raw_name, std::string_view utf8_
 
 // Raw deflate data of the bytes.
 std::string deflate_raw(std::string_view data);
+
+// The CRC-32 of the bytes, as an archive declares it.
+std::uint32_t crc_of(std::string_view data);
 
 // `size` zero bytes (a multiple of 1 MiB) as a deflated member: about 1 KB per MiB, made without
 // ever holding the unpacked bytes.
