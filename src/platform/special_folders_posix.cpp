@@ -11,8 +11,4 @@ std::filesystem::path special_folder(SpecialFolder which) {
     throw std::runtime_error("This folder is not available on this system.");
 }
 
-std::filesystem::path windows_powershell() {
-    return "powershell";
-}
-
 }  // namespace brenvik::platform

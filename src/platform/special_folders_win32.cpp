@@ -26,8 +26,4 @@ std::filesystem::path special_folder(SpecialFolder which) {
     return known_folder(which == SpecialFolder::desktop ? FOLDERID_Desktop : FOLDERID_Programs);
 }
 
-std::filesystem::path windows_powershell() {
-    return known_folder(FOLDERID_System) / L"WindowsPowerShell" / L"v1.0" / L"powershell.exe";
-}
-
 }  // namespace brenvik::platform
