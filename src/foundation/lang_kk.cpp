@@ -109,6 +109,11 @@ constexpr TextEntry ENTRIES[] = {
     {"error_log_saved", "Қате файлы сақталды:"},
     {"error_send_log", "error.log файлын Telegram-ға жіберіңіз: {url}"},
     {"error_open_log_folder", "Журнал қалтасын ашу"},
+    {"pdf_library_failed",
+     "Бағдарлама жұмысын бастай алмайды: PDF-пен жұмыс істеуге арналған кітапхананы дайындау мүмкін "
+     "болмады.\n\n{problem}\n\nЖадты босату үшін басқа бағдарламаларды жауып, Brenvik-ті қайта іске "
+     "қосыңыз. Бұл қайталанса, бағдарлама жанындағы logs қалтасынан error.log файлын Telegram-ға жіберіңіз: "
+     "{url}"},
 
     // Failures of the menu registration and the archive job; the archive picker.
     {"exe_not_found", "{name}.exe файлы табылмады.\n\nҚалта:\n{folder}"},

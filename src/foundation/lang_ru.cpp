@@ -108,6 +108,10 @@ constexpr TextEntry ENTRIES[] = {
     {"error_log_saved", "Файл ошибки сохранён:"},
     {"error_send_log", "Пришлите файл error.log в Telegram: {url}"},
     {"error_open_log_folder", "Открыть папку с логом"},
+    {"pdf_library_failed",
+     "Программа не может начать работу: не удалось подготовить библиотеку для работы с PDF.\n\n{problem}\n\n"
+     "Закройте другие программы, чтобы освободить память, и запустите Brenvik снова. Если это повторится, "
+     "пришлите файл error.log из папки logs рядом с программой в Telegram: {url}"},
 
     // Failures of the menu registration and the archive job; the archive picker.
     {"exe_not_found", "Файл {name}.exe не найден.\n\nПапка:\n{folder}"},

@@ -1,26 +1,49 @@
 #include "program/run.h"
 
-#include <mupdf/fitz.h>
-
 #include <chrono>
 #include <exception>
 #include <future>
+#include <iostream>
 #include <optional>
 
+#include "common/program_name.h"
 #include "common/unicode_text.h"
+#include "foundation/app_info.h"
+#include "foundation/error_log.h"
 #include "foundation/failure_text.h"
 #include "foundation/settings.h"
 #include "foundation/texts.h"
 #include "merge/layouts.h"
+#include "platform/command_line.h"
 #include "platform/utf8_path.h"
+#include "program/pdf_library.h"
 
 namespace brenvik {
 
-std::string pdf_library_problem() {
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
+std::string pdf_library_problem(const fz_alloc_context* alloc) {
+    fz_context* ctx = fz_new_context(alloc, nullptr, FZ_STORE_UNLIMITED);
     if (!ctx) return "ERROR: MuPDF could not be started: no memory for its context";
     fz_drop_context(ctx);
     return {};
+}
+
+int report_pdf_library_problem(const std::string& problem) {
+    std::cout << problem << std::endl;
+    try {
+        write_error_log(STARTUP_FAILED_TITLE, std::make_exception_ptr(std::runtime_error(problem)));
+    } catch (...) {
+        // The log's folder may be out of reach; the box is shown all the same.
+    }
+    std::string lang;
+    try {
+        lang = current_language();
+    } catch (const std::exception&) {
+        lang = system_language();
+    }
+    platform::show_startup_failure(
+        std::string(APP_TITLE),
+        t("pdf_library_failed", lang, {{"problem", problem}, {"url", telegram_url()}}));
+    return EXIT_NO_PDF_LIBRARY;
 }
 
 MergeResult RunSteps::archive_job(const std::filesystem::path& zip_path, int nup, JobProgress& progress) {

@@ -51,9 +51,6 @@ public:
 // had, for the sheets are made all the same.
 SheetOptions saved_sheet_options();
 
-// Empty when the PDF library can be started; otherwise the one "ERROR: ..." line to print before exiting 10.
-std::string pdf_library_problem();
-
 // Chooses the run mode from the arguments (without the program name) and returns the exit status.
 int run_program(const std::vector<std::string>& args, RunSteps& steps);
 

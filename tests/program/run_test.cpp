@@ -5,13 +5,17 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
 #include "foundation/settings.h"
 #include "platform/app_path.h"
+#include "program/pdf_library.h"
 #include "support/fake_dialogs.h"
+#include "support/no_memory.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixtures.h"
 
@@ -287,3 +291,33 @@ TEST_F(Startup, TheJobRunsWhileTheProgressWindowAnswersAndShowsItsProgress) {
     EXPECT_TRUE(steps.job_saw_window);
     EXPECT_EQ(steps.log, (Steps{"language", "workplace ru", "progress", "done"}));
 }
+
+namespace {
+
+std::string read_log(const fs::path& folder) {
+    std::ifstream in(folder / "logs" / "error.log", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(Startup, APdfLibraryThatCannotStartIsPrintedLoggedAndEndsWithTen) {
+    EXPECT_EQ(pdf_library_problem(), "");
+    const std::string problem = pdf_library_problem(&testutil::NO_MEMORY);
+    EXPECT_EQ(problem.rfind("ERROR: MuPDF", 0), 0u) << problem;
+
+    testing::internal::CaptureStdout();
+    const int status = report_pdf_library_problem(problem);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), problem + "\n");
+    EXPECT_EQ(status, EXIT_NO_PDF_LIBRARY);
+    const std::string log = read_log(program.path());
+    EXPECT_NE(log.find("Title: Не удалось запустить программу"), std::string::npos) << log;
+    EXPECT_NE(log.find(problem), std::string::npos) << log;
+}
+
+TEST_F(Startup, APdfLibraryProblemIsStillPrintedWhenTheLogCannotBeWritten) {
+    testutil::write_file(program.path() / "logs", "a file where the log's folder belongs");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(report_pdf_library_problem("ERROR: MuPDF could not be started: x"), EXIT_NO_PDF_LIBRARY);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: MuPDF could not be started: x\n");
+}
+
+}  // namespace
