@@ -16,6 +16,7 @@
 #include "foundation/error_log.h"
 #include "foundation/result_details.h"
 #include "foundation/texts.h"
+#include "platform/shell_open.h"
 #include "support/fake_dialogs.h"
 #include "ui/gui_test_support.h"
 #include "ui/icon.h"
@@ -351,6 +352,23 @@ TEST_F(ResultWindow, HelpOpensTheInstructionOrElseTheSupportChat) {
     show_done(result, services());
     // The program folder of the test has no instruction.
     EXPECT_EQ(dialogs.opened_urls, std::vector<std::string>{telegram_url()});
+}
+
+// The instruction opens on the part of the window's language, also after the language was changed there.
+TEST_F(ResultWindow, HelpOpensTheInstructionPageOfTheLanguageShown) {
+    const fs::path help = program.path() / "help";
+    for (const char* page : {"Instruction.html", "Instruction-kk.html"})
+        testutil::write_file(help / page, "<html></html>");
+    chosen = "kk";
+    when_shown([&](wxTopLevelWindow* win) {
+        press(win, "open_help", "ru");
+        press(win, "change_language", "ru");
+        press(win, "open_help", "kk");
+        press(win, "btn_close", "kk");
+    });
+    show_done(result, services());
+    EXPECT_EQ(dialogs.opened_urls, (std::vector<std::string>{platform::file_url(help / "Instruction.html"),
+                                                             platform::file_url(help / "Instruction-kk.html")}));
 }
 
 // The real language window: a child of the result window, which keeps working while it is open.

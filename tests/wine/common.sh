@@ -264,6 +264,33 @@ catalogue() { "$BRENVIK_WINDOW_GALLERY" text "$@"; }
 # Runs window_probe.exe, which looks at and presses the program's windows from inside Wine.
 probe() { wine "$windows_build/window_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
 
+# Waits until `probe click TEXT` finds its button, then presses it.
+press() {
+  local i
+  for ((i = 0; i < 300; i++)); do
+    probe click "$1" && return 0
+    [[ -s $work/status ]] && fail "the program ended before a button \"$1\" appeared"
+    sleep 0.2
+  done
+  fail "no button \"$1\" appeared"
+}
+
+# Answers the message box that comes next (such as the one that confirms a change of language) until it
+# is gone: an answer that reaches a box still being set up is lost, as a click would be.
+dismiss_box() {
+  local i answered=no
+  for ((i = 0; i < 300; i++)); do
+    if probe dismiss; then
+      answered=yes
+    elif [[ $answered == yes ]]; then
+      return 0
+    fi
+    sleep 0.5
+  done
+  [[ $answered == yes ]] || fail "no message box appeared"
+  fail "the message box could not be answered"
+}
+
 # The prefix's printer for the tests of printing, made the default printer. Wine lists only the printers
 # CUPS knows, and a test machine may have none: the system's print dialog then shows, under the same title,
 # only a box saying that a printer must be installed. This one lives in the prefix alone; Wine's PostScript
