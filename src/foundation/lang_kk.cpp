@@ -118,7 +118,7 @@ constexpr TextEntry ENTRIES[] = {
     // Failures of the menu registration and the archive job; the archive picker.
     {"exe_not_found", "{name}.exe файлы табылмады.\n\nҚалта:\n{folder}"},
     {"zip_not_found", "ZIP файлы табылмады:\n{path}"},
-    {"zip_filter", "ZIP-мұрағаттар"},
+    {"zip_filter", "ZIP-мұрағаттар (*.zip)"},
     {"choose_zip", "Жүкқұжаттары бар ZIP-мұрағатты таңдаңыз"},
 
     // Failures of a merge run that the user can act on: what happened, which file, what to do.

@@ -116,7 +116,7 @@ constexpr TextEntry ENTRIES[] = {
     // Failures of the menu registration and the archive job; the archive picker.
     {"exe_not_found", "Файл {name}.exe не найден.\n\nПапка:\n{folder}"},
     {"zip_not_found", "ZIP-файл не найден:\n{path}"},
-    {"zip_filter", "ZIP-архивы"},
+    {"zip_filter", "ZIP-архивы (*.zip)"},
     {"choose_zip", "Выберите ZIP-архив с накладными"},
 
     // Failures of a merge run that the user can act on: what happened, which file, what to do.

@@ -23,7 +23,15 @@ std::filesystem::path known_folder(const KNOWNFOLDERID& id) {
 }  // namespace
 
 std::filesystem::path special_folder(SpecialFolder which) {
-    return known_folder(which == SpecialFolder::desktop ? FOLDERID_Desktop : FOLDERID_Programs);
+    switch (which) {
+        case SpecialFolder::desktop:
+            return known_folder(FOLDERID_Desktop);
+        case SpecialFolder::programs:
+            return known_folder(FOLDERID_Programs);
+        case SpecialFolder::downloads:
+            return known_folder(FOLDERID_Downloads);
+    }
+    throw std::runtime_error("Unknown special folder.");
 }
 
 }  // namespace brenvik::platform

@@ -15,6 +15,7 @@
 #include "foundation/texts.h"
 #include "merge/layouts.h"
 #include "platform/command_line.h"
+#include "platform/special_folders.h"
 #include "platform/utf8_path.h"
 #include "program/pdf_library.h"
 
@@ -97,19 +98,28 @@ MergeResult run_job(const std::filesystem::path& zip_path, int nup, RunSteps& st
 
 // The layout choice offers the layout of the last run first. Losing that costs the seller one key press,
 // never the run.
-void remember_layout(int nup) {
+// What the next start offers first: the layout and the archive's folder. A settings file that cannot be
+// written only loses the offer.
+void remember_run(int nup, const std::filesystem::path& archive) {
     try {
         write_last_layout(data_dir(), nup);
+        write_last_archive_folder(data_dir(), std::filesystem::absolute(archive).parent_path());
     } catch (...) {
     }
+}
+
+bool is_folder(const std::filesystem::path& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(path, ec);
 }
 
 }  // namespace
 
 bool merge_run(const std::string& zip_argument, int nup, RunSteps& steps, const std::string& nup_as_given) {
     try {
-        MergeResult result = run_job(utf8_to_path(zip_argument), nup, steps);
-        remember_layout(result.nup);
+        const std::filesystem::path archive = utf8_to_path(zip_argument);
+        MergeResult result = run_job(archive, nup, steps);
+        remember_run(result.nup, archive);
         steps.show_done(result);
         return true;
     } catch (...) {
@@ -123,10 +133,27 @@ bool merge_run(const std::string& zip_argument, int nup, RunSteps& steps, const 
     }
 }
 
+std::filesystem::path archive_picker_folder() {
+    try {
+        if (std::optional<std::filesystem::path> last = read_last_archive_folder(data_dir());
+            last && is_folder(*last))
+            return *last;
+    } catch (const std::exception&) {
+        // No settings to read: the downloads, as on a first start.
+    }
+    try {
+        std::filesystem::path downloads = platform::special_folder(platform::SpecialFolder::downloads);
+        if (is_folder(downloads)) return downloads;
+    } catch (const std::exception&) {
+        // No such folder here: the system's choice.
+    }
+    return {};
+}
+
 void run_interactive_start(RunSteps& steps) {
     const std::string lang = current_language();
-    std::optional<std::filesystem::path> zip_path =
-        steps.dialogs().choose_file(t("choose_zip", lang), t("zip_filter", lang), "*.zip");
+    std::optional<std::filesystem::path> zip_path = steps.dialogs().choose_file(
+        t("choose_zip", lang), t("zip_filter", lang), "*.zip", archive_picker_folder());
     if (!zip_path) return;
     std::optional<int> nup = steps.simple_choice();
     if (!nup) return;

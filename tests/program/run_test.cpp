@@ -222,14 +222,49 @@ TEST_F(Startup, CancelledPickerEndsQuietly) {
     EXPECT_EQ(steps.log, (Steps{"language", "workplace ru"}));
     ASSERT_EQ(steps.desktop.file_questions.size(), 1u);
     EXPECT_EQ(steps.desktop.file_questions[0].title, "Выберите ZIP-архив с накладными");
-    EXPECT_EQ(steps.desktop.file_questions[0].filter_label, "ZIP-архивы");
+    EXPECT_EQ(steps.desktop.file_questions[0].filter_label, "ZIP-архивы (*.zip)");
     EXPECT_EQ(steps.desktop.file_questions[0].filter_pattern, "*.zip");
 
     write_language(data_dir(), "kk");
     run_program({}, steps);
     ASSERT_EQ(steps.desktop.file_questions.size(), 2u);
     EXPECT_EQ(steps.desktop.file_questions[1].title, "Жүкқұжаттары бар ZIP-мұрағатты таңдаңыз");
-    EXPECT_EQ(steps.desktop.file_questions[1].filter_label, "ZIP-мұрағаттар");
+    EXPECT_EQ(steps.desktop.file_questions[1].filter_label, "ZIP-мұрағаттар (*.zip)");
+}
+
+// The picker opens in the Downloads folder until an archive has been merged, then in that archive's folder
+// for as long as it is there; with neither, where the system likes.
+TEST_F(Startup, ThePickerOpensWhereTheLastArchiveWasElseInTheDownloads) {
+    const fs::path downloads = home / "Downloads";
+    auto picker_folder = [&] {
+        steps.desktop.chosen_files.clear();
+        run_program({}, steps);
+        return steps.desktop.file_questions.back().folder;
+    };
+    EXPECT_EQ(picker_folder(), fs::path()) << "no Downloads folder yet";
+    fs::create_directories(downloads);
+    EXPECT_EQ(picker_folder(), downloads);
+
+    const fs::path orders = work / "Заказы 16.12";
+    fs::create_directories(orders);
+    testutil::make_zip(orders / "orders.zip", {{"a.pdf", testutil::minimal_pdf("a")}});
+    steps.desktop.chosen_files = {orders / "orders.zip"};
+    steps.layout_choice = 4;
+    run_program({}, steps);
+    EXPECT_EQ(read_last_archive_folder(data_dir()), orders);
+    EXPECT_EQ(picker_folder(), orders);
+
+    // A run from the menu counts as well; a failed one does not.
+    const fs::path other = work / "other";
+    fs::create_directories(other);
+    testutil::make_zip(other / "orders.zip", {{"a.pdf", testutil::minimal_pdf("a")}});
+    EXPECT_EQ(run_program({(other / "orders.zip").string(), "1"}, steps), 0);
+    EXPECT_EQ(picker_folder(), other);
+    EXPECT_EQ(run_program({(orders / "missing.zip").string(), "1"}, steps), 1);
+    EXPECT_EQ(picker_folder(), other);
+
+    fs::remove_all(other);
+    EXPECT_EQ(picker_folder(), downloads) << "the remembered folder is gone";
 }
 
 TEST_F(Startup, ClosedLayoutChoiceEndsQuietly) {

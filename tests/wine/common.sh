@@ -174,6 +174,15 @@ prepare_prefix() {
     wineboot -i >/dev/null 2>&1 || fail "wineboot could not create the prefix"
     wineserver -w
   fi
+  # Wine links the user's folders of a prefix (the desktop, the downloads, ...) to the home folder's;
+  # folders of the prefix's own keep what the program writes there (its shortcuts) inside the prefix.
+  local link
+  for link in "$c_drive"/users/*/{Desktop,Documents,Downloads,Music,Pictures,Videos}; do
+    if [[ -L $link ]]; then
+      rm "$link"
+      mkdir "$link"
+    fi
+  done
 }
 
 # Copies the built program folder into the prefix and makes the archives the tests use.
