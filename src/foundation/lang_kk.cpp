@@ -102,6 +102,14 @@ constexpr TextEntry ENTRIES[] = {
      "Үш тәуліктен ескі дайын парақтарды жою керек пе?\n\n{names}\n\nБастапқы мұрағаттар мен жүкқұжат тарихы "
      "зардап шекпейді."},
     {"old_sheets_and_more", "және тағы {count}"},
+    {"old_sheets_discarded", "Себетке жылжытылған файлдар: {count}."},
+    {"old_sheets_deleted", "Жойылған файлдар: {count}."},
+    {"old_sheets_kept", "Орнында қалғандары:\n{names}"},
+    {"old_sheets_kept_in_use", "{name} — басқа бағдарламада ашық"},
+    {"old_sheets_kept_denied", "{name} — жоюға рұқсат жоқ"},
+    {"old_sheets_kept_other", "{name} — жою мүмкін болмады"},
+    {"old_sheets_close_and_retry",
+     "Бұл файлдарды басқа бағдарламаларда жауып, «{button}» түймесін қайта басыңыз."},
     {"clean_old_sheets", "3 күннен ескі PDF-ті жою"},
 
     // Error window.

@@ -101,6 +101,13 @@ constexpr TextEntry ENTRIES[] = {
      "Удалить готовые листы старше трёх суток?\n\n{names}\n\nИсходные архивы и история накладных не "
      "пострадают."},
     {"old_sheets_and_more", "и ещё {count}"},
+    {"old_sheets_discarded", "Перемещено в корзину файлов: {count}."},
+    {"old_sheets_deleted", "Удалено файлов: {count}."},
+    {"old_sheets_kept", "Остались на месте:\n{names}"},
+    {"old_sheets_kept_in_use", "{name} — открыт в другой программе"},
+    {"old_sheets_kept_denied", "{name} — нет прав на удаление"},
+    {"old_sheets_kept_other", "{name} — не удалось удалить"},
+    {"old_sheets_close_and_retry", "Закройте эти файлы в других программах и нажмите «{button}» ещё раз."},
     {"clean_old_sheets", "Удалить PDF старше 3 дней"},
 
     // Error window.

@@ -367,8 +367,9 @@ TEST_F(ResultWindow, HelpOpensTheInstructionPageOfTheLanguageShown) {
         press(win, "btn_close", "kk");
     });
     show_done(result, services());
-    EXPECT_EQ(dialogs.opened_urls, (std::vector<std::string>{platform::file_url(help / "Instruction.html"),
-                                                             platform::file_url(help / "Instruction-kk.html")}));
+    EXPECT_EQ(dialogs.opened_urls,
+              (std::vector<std::string>{platform::file_url(help / "Instruction.html"),
+                                        platform::file_url(help / "Instruction-kk.html")}));
 }
 
 // The real language window: a child of the result window, which keeps working while it is open.
@@ -445,6 +446,7 @@ TEST_F(ResultWindow, PathsKeepTheirAmpersandsAndLongOnesBreakAtTheDetailsWidth) 
         Seen seen;
         wxRect details;
         wxSize text;
+        int kazakh_width = 0;
         when_shown([&](wxTopLevelWindow* win) {
             seen = look_at(win, "ru");
             wxStaticText* label = children_of<wxStaticText>(win)[2];
@@ -452,6 +454,11 @@ TEST_F(ResultWindow, PathsKeepTheirAmpersandsAndLongOnesBreakAtTheDetailsWidth) 
             wxClientDC dc(label);
             dc.SetFont(label->GetFont());
             text = dc.GetMultiLineTextExtent(label->GetLabelText());
+            // The label keeps the room of the language whose lines come out wider, for a change of
+            // language: the Kazakh details, wrapped in that room, may be what fills it.
+            const wxString kazakh =
+                wrap_text(label, wxString::FromUTF8(build_details(result, "kk")), label->GetSize().x);
+            kazakh_width = dc.GetMultiLineTextExtent(kazakh).x;
             press(win, "btn_close", "ru");
         });
         show_done(result, services());
@@ -470,7 +477,7 @@ TEST_F(ResultWindow, PathsKeepTheirAmpersandsAndLongOnesBreakAtTheDetailsWidth) 
         // The lines are no wider than the wrap width. The label may add a margin of its own around them
         // (GTK adds a pixel, so that it never wraps the text once more by itself).
         EXPECT_LE(text.x, 760);
-        const int label_margin = details.width - text.x;
+        const int label_margin = details.width - std::max(text.x, kazakh_width);
         EXPECT_LE(label_margin, 2);
         // Padding on both sides: the window is no wider than the details and their padding.
         EXPECT_LE(seen.size.x, 760 + label_margin + 2 * 28);

@@ -300,6 +300,27 @@ dismiss_box() {
   fail "the message box could not be answered"
 }
 
+# Starts the helper holding the file $1 (a Windows path) open with sharing mode $2 (FILE_SHARE_* bits),
+# as a viewer or a spreadsheet program holds a file, in the background, its process id in $holder, and
+# waits until it holds the file. let_go ends it.
+hold_file() {
+  local ready=$work/held.ready i
+  rm -f "$ready"
+  wine "$windows_build/args_helper.exe" --hold "$1" "$2" "$(winepath -w "$ready")" >/dev/null 2>&1 &
+  holder=$!
+  for ((i = 0; i < 300; i++)); do
+    [[ -f $ready ]] && return 0
+    kill -0 $holder 2>/dev/null || fail "the helper could not hold $1 with sharing $2"
+    sleep 0.1
+  done
+  fail "the helper did not hold $1 with sharing $2 within 30 seconds"
+}
+
+let_go() {
+  kill $holder 2>/dev/null || true
+  wait $holder 2>/dev/null || true
+}
+
 # The prefix's printer for the tests of printing, made the default printer. Wine lists only the printers
 # CUPS knows, and a test machine may have none: the system's print dialog then shows, under the same title,
 # only a box saying that a printer must be installed. This one lives in the prefix alone; Wine's PostScript
