@@ -18,10 +18,12 @@ public:
     virtual void show_error(std::string_view text) = 0;
     virtual bool ask_yes_no(std::string_view text) = 0;
 
-    // A file-open dialog with one filter (label, pattern such as "*.zip"); nothing when cancelled.
+    // A file-open dialog with one filter (label, pattern such as "*.zip"), centred, opening in `folder`
+    // (the system's choice when empty); nothing when cancelled.
     virtual std::optional<std::filesystem::path> choose_file(std::string_view title,
                                                              std::string_view filter_label,
-                                                             std::string_view filter_pattern) = 0;
+                                                             std::string_view filter_pattern,
+                                                             const std::filesystem::path& folder) = 0;
 
     // Opening with the associated program; false when it could not be started. Callers ignore failures.
     virtual bool open_path(const std::filesystem::path& path) = 0;

@@ -102,6 +102,14 @@ constexpr TextEntry ENTRIES[] = {
      "Үш тәуліктен ескі дайын парақтарды жою керек пе?\n\n{names}\n\nБастапқы мұрағаттар мен жүкқұжат тарихы "
      "зардап шекпейді."},
     {"old_sheets_and_more", "және тағы {count}"},
+    {"old_sheets_discarded", "Себетке жылжытылған файлдар: {count}."},
+    {"old_sheets_deleted", "Жойылған файлдар: {count}."},
+    {"old_sheets_kept", "Орнында қалғандары:\n{names}"},
+    {"old_sheets_kept_in_use", "{name} — басқа бағдарламада ашық"},
+    {"old_sheets_kept_denied", "{name} — жоюға рұқсат жоқ"},
+    {"old_sheets_kept_other", "{name} — жою мүмкін болмады"},
+    {"old_sheets_close_and_retry",
+     "Бұл файлдарды басқа бағдарламаларда жауып, «{button}» түймесін қайта басыңыз."},
     {"clean_old_sheets", "3 күннен ескі PDF-ті жою"},
 
     // Error window.
@@ -109,11 +117,16 @@ constexpr TextEntry ENTRIES[] = {
     {"error_log_saved", "Қате файлы сақталды:"},
     {"error_send_log", "error.log файлын Telegram-ға жіберіңіз: {url}"},
     {"error_open_log_folder", "Журнал қалтасын ашу"},
+    {"pdf_library_failed",
+     "Бағдарлама жұмысын бастай алмайды: PDF-пен жұмыс істеуге арналған кітапхананы дайындау мүмкін "
+     "болмады.\n\n{problem}\n\nЖадты босату үшін басқа бағдарламаларды жауып, Brenvik-ті қайта іске "
+     "қосыңыз. Бұл қайталанса, бағдарлама жанындағы logs қалтасынан error.log файлын Telegram-ға жіберіңіз: "
+     "{url}"},
 
     // Failures of the menu registration and the archive job; the archive picker.
     {"exe_not_found", "{name}.exe файлы табылмады.\n\nҚалта:\n{folder}"},
     {"zip_not_found", "ZIP файлы табылмады:\n{path}"},
-    {"zip_filter", "ZIP-мұрағаттар"},
+    {"zip_filter", "ZIP-мұрағаттар (*.zip)"},
     {"choose_zip", "Жүкқұжаттары бар ZIP-мұрағатты таңдаңыз"},
 
     // Failures of a merge run that the user can act on: what happened, which file, what to do.

@@ -101,6 +101,13 @@ constexpr TextEntry ENTRIES[] = {
      "Удалить готовые листы старше трёх суток?\n\n{names}\n\nИсходные архивы и история накладных не "
      "пострадают."},
     {"old_sheets_and_more", "и ещё {count}"},
+    {"old_sheets_discarded", "Перемещено в корзину файлов: {count}."},
+    {"old_sheets_deleted", "Удалено файлов: {count}."},
+    {"old_sheets_kept", "Остались на месте:\n{names}"},
+    {"old_sheets_kept_in_use", "{name} — открыт в другой программе"},
+    {"old_sheets_kept_denied", "{name} — нет прав на удаление"},
+    {"old_sheets_kept_other", "{name} — не удалось удалить"},
+    {"old_sheets_close_and_retry", "Закройте эти файлы в других программах и нажмите «{button}» ещё раз."},
     {"clean_old_sheets", "Удалить PDF старше 3 дней"},
 
     // Error window.
@@ -108,11 +115,15 @@ constexpr TextEntry ENTRIES[] = {
     {"error_log_saved", "Файл ошибки сохранён:"},
     {"error_send_log", "Пришлите файл error.log в Telegram: {url}"},
     {"error_open_log_folder", "Открыть папку с логом"},
+    {"pdf_library_failed",
+     "Программа не может начать работу: не удалось подготовить библиотеку для работы с PDF.\n\n{problem}\n\n"
+     "Закройте другие программы, чтобы освободить память, и запустите Brenvik снова. Если это повторится, "
+     "пришлите файл error.log из папки logs рядом с программой в Telegram: {url}"},
 
     // Failures of the menu registration and the archive job; the archive picker.
     {"exe_not_found", "Файл {name}.exe не найден.\n\nПапка:\n{folder}"},
     {"zip_not_found", "ZIP-файл не найден:\n{path}"},
-    {"zip_filter", "ZIP-архивы"},
+    {"zip_filter", "ZIP-архивы (*.zip)"},
     {"choose_zip", "Выберите ZIP-архив с накладными"},
 
     // Failures of a merge run that the user can act on: what happened, which file, what to do.

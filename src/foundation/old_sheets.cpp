@@ -58,7 +58,42 @@ std::string describe_old_sheets(const std::vector<fs::path>& paths, std::string_
     return list_names(names, lang, limit);
 }
 
-int clean_old_sheets(const fs::path& folder, std::string_view lang, Dialogs& dialogs) {
+namespace {
+
+std::string kept_line(const KeptSheet& sheet, std::string_view lang) {
+    using platform::FileErrorKind;
+    const std::string name = path_to_utf8(sheet.path.filename());
+    switch (sheet.why) {
+        case FileErrorKind::in_use:
+            return t("old_sheets_kept_in_use", lang, {{"name", name}});
+        case FileErrorKind::access_denied:
+        case FileErrorKind::read_only:
+            return t("old_sheets_kept_denied", lang, {{"name", name}});
+        default:
+            return t("old_sheets_kept_other", lang, {{"name", name}});
+    }
+}
+
+}  // namespace
+
+std::string describe_cleanup(int discarded, const std::vector<KeptSheet>& kept, std::string_view lang,
+                             std::size_t limit) {
+    const char* key = platform::discards_to_recycle_bin() ? "old_sheets_discarded" : "old_sheets_deleted";
+    std::string text = t(key, lang, {{"count", std::to_string(discarded)}});
+    if (kept.empty()) return text;
+    std::vector<std::string> lines;
+    for (const KeptSheet& sheet : kept) lines.push_back(kept_line(sheet, lang));
+    text += "\n\n" + t("old_sheets_kept", lang, {{"names", list_names(lines, lang, limit)}});
+    const bool held = std::any_of(kept.begin(), kept.end(), [](const KeptSheet& sheet) {
+        return sheet.why == platform::FileErrorKind::in_use;
+    });
+    if (held)
+        text += "\n\n" + t("old_sheets_close_and_retry", lang, {{"button", t("clean_old_sheets", lang)}});
+    return text;
+}
+
+int clean_old_sheets(const fs::path& folder, std::string_view lang, Dialogs& dialogs,
+                     const DiscardFile& discard) {
     const std::vector<fs::path> paths = old_sheets(folder);
     if (paths.empty()) {
         dialogs.show_info(t("old_sheets_none", lang));
@@ -67,11 +102,19 @@ int clean_old_sheets(const fs::path& folder, std::string_view lang, Dialogs& dia
     if (!dialogs.ask_yes_no(t("old_sheets_confirm", lang, {{"names", describe_old_sheets(paths, lang)}}))) {
         return 0;
     }
-    int deleted = 0;
+    int discarded = 0;
+    std::vector<KeptSheet> kept;
     for (const fs::path& path : paths) {
-        if (platform::discard_file(path)) ++deleted;
+        const std::optional<platform::FileErrorKind> why = discard(path);
+        if (!why) {
+            ++discarded;
+        } else if (*why != platform::FileErrorKind::not_found) {
+            // A file gone meanwhile (another window cleaned the folder) is no longer there to mention.
+            kept.push_back({path, *why});
+        }
     }
-    return deleted;
+    dialogs.show_info(describe_cleanup(discarded, kept, lang));
+    return discarded;
 }
 
 }  // namespace brenvik

@@ -11,6 +11,7 @@
 #include "platform/file_access.h"
 #include "platform/ui_language.h"
 #include "platform/user_folders.h"
+#include "platform/utf8_path.h"
 
 namespace brenvik {
 
@@ -284,6 +285,21 @@ std::optional<int> read_last_layout(const fs::path& folder) {
 void write_last_layout(const fs::path& folder, int nup) {
     ordered_json settings = _read_all(folder);
     settings[std::string(LAST_LAYOUT)] = nup;
+    _write_all(folder, settings);
+}
+
+constexpr std::string_view LAST_ARCHIVE_FOLDER = "last_archive_folder";
+
+std::optional<fs::path> read_last_archive_folder(const fs::path& folder) {
+    const ordered_json settings = _read_all(folder);
+    const auto it = settings.find(std::string(LAST_ARCHIVE_FOLDER));
+    if (it == settings.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
+    return utf8_to_path(it->get<std::string>());
+}
+
+void write_last_archive_folder(const fs::path& folder, const fs::path& archive_folder) {
+    ordered_json settings = _read_all(folder);
+    settings[std::string(LAST_ARCHIVE_FOLDER)] = path_to_utf8(archive_folder);
     _write_all(folder, settings);
 }
 

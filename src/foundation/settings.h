@@ -51,6 +51,12 @@ SheetOptions read_sheet_options(const std::filesystem::path& folder);
 std::optional<int> read_last_layout(const std::filesystem::path& folder);
 void write_last_layout(const std::filesystem::path& folder, int nup);
 
+// The folder of the last archive merged, when one was saved as a text; nothing else. The member is one
+// that earlier versions of the program never wrote, and they leave it as it is.
+std::optional<std::filesystem::path> read_last_archive_folder(const std::filesystem::path& folder);
+void write_last_archive_folder(const std::filesystem::path& folder,
+                               const std::filesystem::path& archive_folder);
+
 // "kk" when the Windows interface language is Kazakh, otherwise "ru".
 std::string system_language();
 // The language code a Windows language identifier stands for: "kk" for Kazakh, "ru" for the rest.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -81,10 +82,6 @@ std::filesystem::path reserve_free_name(const std::filesystem::path& path, const
 // is already there; other failures in `error`.
 bool create_new_file(const std::filesystem::path& path, std::error_code& error);
 
-// Puts a file where the user can take it back from (the Recycle Bin on Windows); where there is no such
-// place, or the file cannot go there (a path too long for it), deletes it. False when the file stays.
-bool discard_file(const std::filesystem::path& path);
-
 // How text files end their lines here: CR LF on Windows, LF elsewhere.
 std::string_view text_line_end();
 
@@ -103,6 +100,15 @@ enum class FileErrorKind {
     in_use,  // another program holds the file (sharing or lock violation, busy)
 };
 FileErrorKind file_error_kind(const std::error_code& error);
+
+// Puts a file where the user can take it back from (the Recycle Bin on Windows); where there is no such
+// place, or the file cannot go there (a path too long for it), deletes it. Nothing when the file went;
+// otherwise why it stayed: in_use when another program holds it, access_denied or read_only without the
+// permission to delete it, not_found when it was gone already, other for the rest.
+std::optional<FileErrorKind> discard_file(const std::filesystem::path& path);
+
+// Whether discard_file puts files in a recycle bin (Windows) or deletes them (elsewhere).
+bool discards_to_recycle_bin();
 
 // The same for a code of the system's own error category: errno values, on Windows its system error
 // codes.

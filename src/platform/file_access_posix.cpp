@@ -87,9 +87,14 @@ FileErrorKind system_error_kind(int code) {
 }
 
 // Desktops' trash folders differ and no one here needs a file back: the file is deleted.
-bool discard_file(const fs::path& path) {
+std::optional<FileErrorKind> discard_file(const fs::path& path) {
     std::error_code ec;
-    return fs::remove(path, ec) && !ec;
+    if (fs::remove(path, ec)) return std::nullopt;
+    return ec ? file_error_kind(ec) : FileErrorKind::not_found;
+}
+
+bool discards_to_recycle_bin() {
+    return false;
 }
 
 }  // namespace brenvik::platform

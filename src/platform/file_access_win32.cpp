@@ -164,7 +164,29 @@ FileErrorKind system_error_kind(int code) {
     return windows_error_kind(static_cast<DWORD>(code));
 }
 
-bool discard_file(const fs::path& path) {
+namespace {
+
+// The shell's file operation gives no reliable reason: the file is asked as a deletion would ask it.
+FileErrorKind why_it_stayed(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::exists(path, ec) && !ec) return FileErrorKind::not_found;
+    HANDLE file = ::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return windows_error_kind(::GetLastError());
+    ::CloseHandle(file);
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return FileErrorKind::access_denied;
+    return FileErrorKind::other;
+}
+
+}  // namespace
+
+bool discards_to_recycle_bin() {
+    return true;
+}
+
+std::optional<FileErrorKind> discard_file(const fs::path& path) {
     std::error_code ec;
     // The shell's file operation takes a list ended by an empty name, and no \\?\ paths.
     std::wstring names = fs::absolute(path, ec).wstring();
@@ -176,10 +198,12 @@ bool discard_file(const fs::path& path) {
         operation.pFrom = names.c_str();
         operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
         // A file that cannot go (open in a viewer) stays; it is not deleted another way either.
-        return ::SHFileOperationW(&operation) == 0 && !operation.fAnyOperationsAborted &&
-               !fs::exists(path, ec);
+        if (::SHFileOperationW(&operation) == 0 && !operation.fAnyOperationsAborted && !fs::exists(path, ec))
+            return std::nullopt;
+        return why_it_stayed(path);
     }
-    return fs::remove(path, ec) && !ec;
+    if (fs::remove(path, ec)) return std::nullopt;
+    return ec ? file_error_kind(ec) : FileErrorKind::not_found;
 }
 
 }  // namespace brenvik::platform

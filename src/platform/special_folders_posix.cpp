@@ -7,12 +7,11 @@ namespace brenvik::platform {
 
 std::filesystem::path special_folder(SpecialFolder which) {
     const char* home = std::getenv("HOME");
-    if (which == SpecialFolder::desktop && home && *home) return std::filesystem::path(home) / "Desktop";
+    if (home && *home) {
+        if (which == SpecialFolder::desktop) return std::filesystem::path(home) / "Desktop";
+        if (which == SpecialFolder::downloads) return std::filesystem::path(home) / "Downloads";
+    }
     throw std::runtime_error("This folder is not available on this system.");
-}
-
-std::filesystem::path windows_powershell() {
-    return "powershell";
 }
 
 }  // namespace brenvik::platform

@@ -23,11 +23,15 @@ std::filesystem::path known_folder(const KNOWNFOLDERID& id) {
 }  // namespace
 
 std::filesystem::path special_folder(SpecialFolder which) {
-    return known_folder(which == SpecialFolder::desktop ? FOLDERID_Desktop : FOLDERID_Programs);
-}
-
-std::filesystem::path windows_powershell() {
-    return known_folder(FOLDERID_System) / L"WindowsPowerShell" / L"v1.0" / L"powershell.exe";
+    switch (which) {
+        case SpecialFolder::desktop:
+            return known_folder(FOLDERID_Desktop);
+        case SpecialFolder::programs:
+            return known_folder(FOLDERID_Programs);
+        case SpecialFolder::downloads:
+            return known_folder(FOLDERID_Downloads);
+    }
+    throw std::runtime_error("Unknown special folder.");
 }
 
 }  // namespace brenvik::platform

@@ -10,6 +10,7 @@
 #include "foundation/failure_text.h"
 #include "foundation/settings.h"
 #include "platform/command_line.h"
+#include "program/pdf_library.h"
 #include "program/program_steps.h"
 #include "program/run.h"
 #include "ui/controls.h"
@@ -24,7 +25,7 @@ void report_startup_failure(const std::exception_ptr& failure) {
     const std::string original = brenvik::as_job_failure(failure).original();
     std::cerr << "Brenvik: " << words << (original != words ? "\n" + original : "") << std::endl;
     try {
-        brenvik::write_error_log("Не удалось запустить программу", failure);
+        brenvik::write_error_log(brenvik::STARTUP_FAILED_TITLE, failure);
     } catch (...) {
         // The log's folder may be what failed; the words are shown all the same.
     }
@@ -42,10 +43,7 @@ int start_program(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const std::string problem = brenvik::pdf_library_problem();
-    if (!problem.empty()) {
-        std::cout << problem << std::endl;
-        return brenvik::EXIT_NO_PDF_LIBRARY;
-    }
+    if (!problem.empty()) return brenvik::report_pdf_library_problem(problem);
     try {
         return start_program(argc, argv);
     } catch (...) {

@@ -1,26 +1,50 @@
 #include "program/run.h"
 
-#include <mupdf/fitz.h>
-
 #include <chrono>
 #include <exception>
 #include <future>
+#include <iostream>
 #include <optional>
 
+#include "common/program_name.h"
 #include "common/unicode_text.h"
+#include "foundation/app_info.h"
+#include "foundation/error_log.h"
 #include "foundation/failure_text.h"
 #include "foundation/settings.h"
 #include "foundation/texts.h"
 #include "merge/layouts.h"
+#include "platform/command_line.h"
+#include "platform/special_folders.h"
 #include "platform/utf8_path.h"
+#include "program/pdf_library.h"
 
 namespace brenvik {
 
-std::string pdf_library_problem() {
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
+std::string pdf_library_problem(const fz_alloc_context* alloc) {
+    fz_context* ctx = fz_new_context(alloc, nullptr, FZ_STORE_UNLIMITED);
     if (!ctx) return "ERROR: MuPDF could not be started: no memory for its context";
     fz_drop_context(ctx);
     return {};
+}
+
+int report_pdf_library_problem(const std::string& problem) {
+    std::cout << problem << std::endl;
+    try {
+        write_error_log(STARTUP_FAILED_TITLE, std::make_exception_ptr(std::runtime_error(problem)));
+    } catch (...) {
+        // The log's folder may be out of reach; the box is shown all the same.
+    }
+    std::string lang;
+    try {
+        lang = current_language();
+    } catch (const std::exception&) {
+        lang = system_language();
+    }
+    platform::show_startup_failure(
+        std::string(APP_TITLE),
+        t("pdf_library_failed", lang, {{"problem", problem}, {"url", telegram_url()}}));
+    return EXIT_NO_PDF_LIBRARY;
 }
 
 MergeResult RunSteps::archive_job(const std::filesystem::path& zip_path, int nup, JobProgress& progress) {
@@ -74,19 +98,28 @@ MergeResult run_job(const std::filesystem::path& zip_path, int nup, RunSteps& st
 
 // The layout choice offers the layout of the last run first. Losing that costs the seller one key press,
 // never the run.
-void remember_layout(int nup) {
+// What the next start offers first: the layout and the archive's folder. A settings file that cannot be
+// written only loses the offer.
+void remember_run(int nup, const std::filesystem::path& archive) {
     try {
         write_last_layout(data_dir(), nup);
+        write_last_archive_folder(data_dir(), std::filesystem::absolute(archive).parent_path());
     } catch (...) {
     }
+}
+
+bool is_folder(const std::filesystem::path& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(path, ec);
 }
 
 }  // namespace
 
 bool merge_run(const std::string& zip_argument, int nup, RunSteps& steps, const std::string& nup_as_given) {
     try {
-        MergeResult result = run_job(utf8_to_path(zip_argument), nup, steps);
-        remember_layout(result.nup);
+        const std::filesystem::path archive = utf8_to_path(zip_argument);
+        MergeResult result = run_job(archive, nup, steps);
+        remember_run(result.nup, archive);
         steps.show_done(result);
         return true;
     } catch (...) {
@@ -100,10 +133,27 @@ bool merge_run(const std::string& zip_argument, int nup, RunSteps& steps, const 
     }
 }
 
+std::filesystem::path archive_picker_folder() {
+    try {
+        if (std::optional<std::filesystem::path> last = read_last_archive_folder(data_dir());
+            last && is_folder(*last))
+            return *last;
+    } catch (const std::exception&) {
+        // No settings to read: the downloads, as on a first start.
+    }
+    try {
+        std::filesystem::path downloads = platform::special_folder(platform::SpecialFolder::downloads);
+        if (is_folder(downloads)) return downloads;
+    } catch (const std::exception&) {
+        // No such folder here: the system's choice.
+    }
+    return {};
+}
+
 void run_interactive_start(RunSteps& steps) {
     const std::string lang = current_language();
-    std::optional<std::filesystem::path> zip_path =
-        steps.dialogs().choose_file(t("choose_zip", lang), t("zip_filter", lang), "*.zip");
+    std::optional<std::filesystem::path> zip_path = steps.dialogs().choose_file(
+        t("choose_zip", lang), t("zip_filter", lang), "*.zip", archive_picker_folder());
     if (!zip_path) return;
     std::optional<int> nup = steps.simple_choice();
     if (!nup) return;

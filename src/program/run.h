@@ -51,8 +51,10 @@ public:
 // had, for the sheets are made all the same.
 SheetOptions saved_sheet_options();
 
-// Empty when the PDF library can be started; otherwise the one "ERROR: ..." line to print before exiting 10.
-std::string pdf_library_problem();
+// Where the archive picker opens: the folder of the last archive merged while it is still there, else
+// the user's Downloads folder, where web browsers save the marketplace's archives; empty (the system's
+// choice) when neither is there.
+std::filesystem::path archive_picker_folder();
 
 // Chooses the run mode from the arguments (without the program name) and returns the exit status.
 int run_program(const std::vector<std::string>& args, RunSteps& steps);

@@ -50,11 +50,11 @@ std::string mode_language() {
 }
 
 // The instruction the install mode offers: the copy right beside the running executable, else the
-// one in the help folder, where the portable package keeps it.
-std::optional<std::filesystem::path> install_mode_instruction() {
-    std::filesystem::path beside = platform::executable_path().parent_path() / "Instruction.html";
+// one in the help folder, where the portable package keeps it; either in the language's page.
+std::optional<std::filesystem::path> install_mode_instruction(std::string_view lang) {
+    std::filesystem::path beside = platform::executable_path().parent_path() / instruction_page(lang);
     if (file_exists(beside)) return beside;
-    std::filesystem::path help = help_file();
+    std::filesystem::path help = help_file(lang);
     if (file_exists(help)) return help;
     return std::nullopt;
 }
@@ -110,8 +110,8 @@ void install_context_menu_silent(platform::Registry& registry) {
     if (!registry.available()) throw std::runtime_error(std::string(MENU_WINDOWS_ONLY));
     std::filesystem::path folder = platform::app_dir();
     std::filesystem::path exe_path = menu_executable();
-    std::filesystem::path help_path = help_file();
     std::string lang = current_language();
+    std::filesystem::path help_path = help_file(lang);
     if (!file_exists(exe_path))
         throw std::runtime_error(t("exe_not_found", lang, {{"name", APP_TITLE}, {"folder", folder}}));
     for (std::string_view root : MENU_ROOTS) {
@@ -151,7 +151,7 @@ int run_install_mode(Dialogs& dialogs, platform::Registry& registry) {
     try {
         install_context_menu_silent(registry);
         if (dialogs.ask_yes_no(t("menu_installed", lang, {{"item", menu_item_text(lang)}}))) {
-            if (std::optional<std::filesystem::path> found = install_mode_instruction())
+            if (std::optional<std::filesystem::path> found = install_mode_instruction(lang))
                 dialogs.open_url(platform::file_url(std::filesystem::absolute(*found)));
         }
         return 0;
@@ -173,13 +173,23 @@ int run_uninstall_mode(Dialogs& dialogs, platform::Registry& registry) {
     }
 }
 
-std::filesystem::path help_file() {
-    return platform::shipped_file(std::filesystem::path("help") / "Instruction.html");
+std::filesystem::path instruction_page(std::string_view lang) {
+    return lang == "kk" ? "Instruction-kk.html" : "Instruction.html";
 }
 
-void open_help(Dialogs& dialogs) {
+std::filesystem::path help_file(std::string_view lang) {
+    const std::filesystem::path own =
+        platform::shipped_file(std::filesystem::path("help") / instruction_page(lang));
+    if (file_exists(own)) return own;
+    // A folder without the language's page still has the instruction, which opens on its Russian part.
+    const std::filesystem::path russian =
+        platform::shipped_file(std::filesystem::path("help") / instruction_page("ru"));
+    return file_exists(russian) ? russian : own;
+}
+
+void open_help(Dialogs& dialogs, std::string_view lang) {
     try {
-        std::filesystem::path path = help_file();
+        std::filesystem::path path = help_file(lang);
         if (file_exists(path))
             dialogs.open_url(platform::file_url(std::filesystem::absolute(path)));
         else

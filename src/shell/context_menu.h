@@ -44,16 +44,22 @@ std::string context_menu_command(platform::Registry& registry = platform::system
 bool context_menu_installed(platform::Registry& registry = platform::system_registry());
 
 // The --install and --uninstall modes: register or remove the menu and tell the user. Exit status 0 or 1.
-// Answered yes, the install mode opens Instruction.html beside the executable, else help_file().
+// Answered yes, the install mode opens the language's page beside the executable, else help_file().
 int run_install_mode(Dialogs& dialogs, platform::Registry& registry = platform::system_registry());
 int run_uninstall_mode(Dialogs& dialogs, platform::Registry& registry = platform::system_registry());
 
-// help\Instruction.html in the program folder, else in its resource folder; the program folder's path
-// when it is in neither.
-std::filesystem::path help_file();
+// The instruction's page that opens on the part in `lang`: Instruction.html on the Russian part,
+// Instruction-kk.html (the same page, made from it by the build) on the Kazakh one.
+std::filesystem::path instruction_page(std::string_view lang);
 
-// Opens the instruction, or the support chat when the instruction is missing. Reports nothing.
-void open_help(Dialogs& dialogs);
+// The language's page in help\ of the program folder, else of its resource folder; where neither holds
+// it, Instruction.html found the same way; where that is missing too, the program folder's path of the
+// language's page. The menu's instruction item names it, so the menu is written again on every change
+// of language.
+std::filesystem::path help_file(std::string_view lang);
+
+// Opens the instruction in `lang`, or the support chat when the instruction is missing. Reports nothing.
+void open_help(Dialogs& dialogs, std::string_view lang);
 
 // Registry writes below HKEY_CURRENT_USER that create missing keys; they throw what the registry reports.
 void _set_reg_value(platform::Registry& root_key, std::string_view subkey, std::string_view name,

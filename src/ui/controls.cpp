@@ -99,12 +99,25 @@ void set_width_chars(wxButton* button, int chars, const std::vector<wxString>& l
 
 namespace {
 
-// Ends `line` at its last space when it has one, else before its last character; returns the rest.
+// Where a line may end before `pos`: at a space (which goes), after "_", "-" or ")" and before "." or "("
+// (so that a file name keeps its extension whole: "…_4up" and ".pdf").
+bool break_before(const wxString& line, std::size_t pos) {
+    const wxUniChar here = line[pos];
+    const wxUniChar before = line[pos - 1];
+    return here == ' ' || here == '.' || here == '(' || before == '_' || before == '-' || before == ')';
+}
+
+// Ends `line` at its last separator when it has one, else before its last character; returns the rest.
 wxString break_line(wxString& line, wxString& out) {
-    const std::size_t space = line.rfind(' ');
-    const std::size_t cut = (space != wxString::npos && space > 0) ? space : line.length() - 1;
+    std::size_t cut = line.length() - 1;
+    for (std::size_t pos = line.length() - 1; pos > 0; --pos) {
+        if (break_before(line, pos)) {
+            cut = pos;
+            break;
+        }
+    }
     out += line.substr(0, cut) + "\n";
-    return line.substr(space == cut ? cut + 1 : cut);
+    return line.substr(line[cut] == ' ' ? cut + 1 : cut);
 }
 
 }  // namespace

@@ -28,8 +28,9 @@ wxFont ui_font(int points, bool bold = false);
 // label or any of `labels` (texts it is going to carry): a label is never cut.
 void set_width_chars(wxButton* button, int chars, const std::vector<wxString>& labels = {});
 
-// Breaks text into lines no wider than `width` pixels in the window's font: at spaces where it can,
-// inside a word that is wider than the line on its own.
+// Breaks text into lines no wider than `width` pixels in the window's font: at the last separator that
+// fits (a space, which goes, or the place after "_", "-", ")" and before ".", "(", which keeps a file
+// name's extension whole), inside a word only where it has no separator.
 wxString wrap_text(const wxWindow* win, const wxString& text, int width);
 
 // Sizes a window to what its content asks for and keeps it at that size; true when the size changed.

@@ -228,7 +228,7 @@ private:
         on_click(PRINT, [this] { print(); });
         on_click(FOLDER, [this] { open_folder(); });
         on_click(TIDY, [this] { tidy_up(); });
-        on_click(HELP, [this] { open_help(services_.dialogs); });
+        on_click(HELP, [this] { open_help(services_.dialogs, current_language()); });
         on_click(LANGUAGE, [this] { change_language(); });
         on_click(CLOSE, [this] { close(); });
         // With nothing new there is nothing to open, whatever language the window shows later.

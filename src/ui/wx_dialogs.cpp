@@ -11,6 +11,7 @@
 #include "foundation/app_info.h"
 #include "foundation/settings.h"
 #include "platform/shell_open.h"
+#include "platform/system_dialog.h"
 #include "platform/utf8_path.h"
 #include "ui/controls.h"
 #include "ui/question_window.h"
@@ -61,10 +62,14 @@ bool WxDialogs::ask_yes_no(std::string_view text) {
 
 std::optional<std::filesystem::path> WxDialogs::choose_file(std::string_view title,
                                                             std::string_view filter_label,
-                                                            std::string_view filter_pattern) {
-    wxFileDialog dialog(owner_, wx_text(title), wxEmptyString, wxEmptyString,
+                                                            std::string_view filter_pattern,
+                                                            const std::filesystem::path& folder) {
+    wxFileDialog dialog(owner_, wx_text(title), wxString::FromUTF8(path_to_utf8(folder)), wxEmptyString,
                         wx_text(filter_label) + "|" + wx_text(filter_pattern),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    // The system's picker otherwise opens where it likes (the top-left corner on Windows).
+    dialog.Centre();
+    const platform::CentredSystemDialog centred;
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
     return utf8_to_path(dialog.GetPath().utf8_string());
 }

@@ -15,7 +15,8 @@ public:
     void show_error(std::string_view text) override;
     bool ask_yes_no(std::string_view text) override;
     std::optional<std::filesystem::path> choose_file(std::string_view title, std::string_view filter_label,
-                                                     std::string_view filter_pattern) override;
+                                                     std::string_view filter_pattern,
+                                                     const std::filesystem::path& folder) override;
     bool open_path(const std::filesystem::path& path) override;
     bool open_url(std::string_view url) override;
 

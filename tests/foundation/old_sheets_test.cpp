@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+
+#include "foundation/texts.h"
+
 #include "platform/local_clock.h"
 #include "platform/utf8_path.h"
 #include "support/fake_dialogs.h"
@@ -126,7 +131,7 @@ TEST_F(CleanOldSheets, YesDeletesEveryListedFileIncludingUnnamedOnes) {
     fs::path keep = make_file(dir.path(), "waybill.pdf", old_time);
     dialogs.answers = {true};
     EXPECT_EQ(clean_old_sheets(dir.path(), "ru", dialogs), 6);
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[0].kind, "question");
     EXPECT_EQ(dialogs.boxes[0].text,
               "Удалить готовые листы старше трёх суток?\n\ns1_Brenvik_MERGED.pdf\ns2_Brenvik_MERGED.pdf\n"
@@ -134,6 +139,9 @@ TEST_F(CleanOldSheets, YesDeletesEveryListedFileIncludingUnnamedOnes) {
               "Исходные архивы и история накладных не пострадают.");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     EXPECT_TRUE(fs::exists(keep));
+    // Here files are deleted, there being no Recycle Bin.
+    EXPECT_EQ(dialogs.boxes[1].kind, "info");
+    EXPECT_EQ(dialogs.boxes[1].text, "Удалено файлов: 6.");
 }
 
 TEST_F(CleanOldSheets, NoKeepsEverything) {
@@ -145,8 +153,8 @@ TEST_F(CleanOldSheets, NoKeepsEverything) {
     EXPECT_NE(dialogs.boxes[0].text.find("Үш тәуліктен ескі"), std::string::npos);
 }
 
-// A file that cannot be deleted is skipped and not counted; the others still go.
-TEST_F(CleanOldSheets, FailedDeletionIsSkippedSilently) {
+// A file that cannot be deleted is skipped and not counted; the others still go, and the report names it.
+TEST_F(CleanOldSheets, FailedDeletionIsSkippedAndNamed) {
     make_file(dir.path(), "a_Brenvik_MERGED.pdf", old_time);
     make_file(dir.path(), "c_Brenvik_MERGED.pdf", old_time);
     fs::path stuck = make_file(dir.path(), "b_Brenvik_MERGED.pdf", old_time);
@@ -163,5 +171,59 @@ TEST_F(CleanOldSheets, FailedDeletionIsSkippedSilently) {
     swapping.answers = {true};
     EXPECT_EQ(clean_old_sheets(dir.path(), "ru", swapping), 2);
     EXPECT_TRUE(fs::exists(stuck));
-    EXPECT_EQ(swapping.boxes.size(), 1u);
+    ASSERT_EQ(swapping.boxes.size(), 2u);
+    EXPECT_EQ(swapping.boxes[1].text,
+              "Удалено файлов: 2.\n\nОстались на месте:\nb_Brenvik_MERGED.pdf — не удалось удалить");
+}
+
+// What the seller reads after a yes: how many went, and each file that stayed with its reason, in both
+// languages; a file gone meanwhile is neither counted nor named.
+TEST_F(CleanOldSheets, TheReportNamesWhatStayedAndWhy) {
+    using platform::FileErrorKind;
+    const std::map<std::string, std::optional<FileErrorKind>> fates = {
+        {"a_Brenvik_MERGED.pdf", std::nullopt},
+        {"b_Brenvik_MERGED_4up.pdf", FileErrorKind::in_use},
+        {"c_Brenvik_MERGED.pdf", FileErrorKind::access_denied},
+        {"d_Brenvik_MERGED.pdf", FileErrorKind::not_found},
+        {"e_Brenvik_MERGED.pdf", FileErrorKind::read_only},
+        {"f_Brenvik_MERGED.pdf", FileErrorKind::other},
+        {"g_Brenvik_MERGED.pdf", std::nullopt},
+    };
+    for (const auto& [name, fate] : fates) make_file(dir.path(), name, old_time);
+    const auto discard = [&](const fs::path& path) { return fates.at(path_to_utf8(path.filename())); };
+    struct Case {
+        std::string lang, text;
+    };
+    const std::vector<Case> cases = {
+        {"ru",
+         "Удалено файлов: 2.\n\nОстались на месте:\nb_Brenvik_MERGED_4up.pdf — открыт в другой программе\n"
+         "c_Brenvik_MERGED.pdf — нет прав на удаление\ne_Brenvik_MERGED.pdf — нет прав на удаление\n"
+         "f_Brenvik_MERGED.pdf — не удалось удалить\n\nЗакройте эти файлы в других программах и нажмите "
+         "«Удалить PDF старше 3 дней» ещё раз."},
+        {"kk",
+         "Жойылған файлдар: 2.\n\nОрнында қалғандары:\nb_Brenvik_MERGED_4up.pdf — басқа бағдарламада ашық\n"
+         "c_Brenvik_MERGED.pdf — жоюға рұқсат жоқ\ne_Brenvik_MERGED.pdf — жоюға рұқсат жоқ\n"
+         "f_Brenvik_MERGED.pdf — жою мүмкін болмады\n\nБұл файлдарды басқа бағдарламаларда жауып, «" +
+             t("clean_old_sheets", "kk") + "» түймесін қайта басыңыз."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        FakeDialogs asked;
+        asked.answers = {true};
+        EXPECT_EQ(clean_old_sheets(dir.path(), c.lang, asked, discard), 2);
+        ASSERT_EQ(asked.boxes.size(), 2u);
+        EXPECT_EQ(asked.boxes[1].kind, "info");
+        EXPECT_EQ(asked.boxes[1].text, c.text);
+    }
+}
+
+TEST(DescribeCleanup, NamesFiveThatStayedAndCountsTheRestWithoutTheAdviceWhenNoneIsHeld) {
+    std::vector<KeptSheet> kept;
+    for (int i = 1; i <= 7; ++i)
+        kept.push_back({fs::path("s" + std::to_string(i) + ".pdf"), platform::FileErrorKind::access_denied});
+    EXPECT_EQ(describe_cleanup(0, kept, "ru"),
+              "Удалено файлов: 0.\n\nОстались на месте:\ns1.pdf — нет прав на удаление\n"
+              "s2.pdf — нет прав на удаление\ns3.pdf — нет прав на удаление\ns4.pdf — нет прав на удаление\n"
+              "s5.pdf — нет прав на удаление\nи ещё 2");
+    EXPECT_EQ(describe_cleanup(3, {}, "kk"), "Жойылған файлдар: 3.");
 }

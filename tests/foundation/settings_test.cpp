@@ -436,3 +436,21 @@ TEST(SystemLanguage, KazakhIsTheOnlyPrimaryLanguageThatSelectsKazakh) {
     };
     for (const Case& c : cases) EXPECT_EQ(language_of_ui_id(c.id), c.expected) << std::hex << c.id;
 }
+
+// The folder of the last archive merged is a member of its own, kept as UTF-8 text beside the others;
+// anything but a text that names a folder reads as none.
+TEST_F(Settings, TheLastArchiveFolderIsATextMemberBesideTheOthers) {
+    save(R"({"lang": "kk", "trim_margins": true})");
+    const fs::path folder = utf8_to_path("C:\\Users\\Әлия\\Downloads\\Заказы 16.12");
+    write_last_archive_folder(dir_.path(), folder);
+    EXPECT_EQ(read_last_archive_folder(dir_.path()), folder);
+    EXPECT_EQ(read_language(dir_.path()), "kk");
+    EXPECT_TRUE(read_flag(dir_.path(), "trim_margins"));
+    EXPECT_THAT(saved(),
+                HasSubstr("\"last_archive_folder\": \"C:\\\\Users\\\\Әлия\\\\Downloads\\\\Заказы 16.12\""));
+    for (const char* odd : {R"({"last_archive_folder": ""})", R"({"last_archive_folder": 5})",
+                            R"({"last_archive_folder": ["a"]})", R"({"last_archive_folder": null})", "{}"}) {
+        save(odd);
+        EXPECT_EQ(read_last_archive_folder(dir_.path()), std::nullopt) << odd;
+    }
+}

@@ -5,13 +5,17 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
 #include "foundation/settings.h"
 #include "platform/app_path.h"
+#include "program/pdf_library.h"
 #include "support/fake_dialogs.h"
+#include "support/no_memory.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixtures.h"
 
@@ -218,14 +222,49 @@ TEST_F(Startup, CancelledPickerEndsQuietly) {
     EXPECT_EQ(steps.log, (Steps{"language", "workplace ru"}));
     ASSERT_EQ(steps.desktop.file_questions.size(), 1u);
     EXPECT_EQ(steps.desktop.file_questions[0].title, "Выберите ZIP-архив с накладными");
-    EXPECT_EQ(steps.desktop.file_questions[0].filter_label, "ZIP-архивы");
+    EXPECT_EQ(steps.desktop.file_questions[0].filter_label, "ZIP-архивы (*.zip)");
     EXPECT_EQ(steps.desktop.file_questions[0].filter_pattern, "*.zip");
 
     write_language(data_dir(), "kk");
     run_program({}, steps);
     ASSERT_EQ(steps.desktop.file_questions.size(), 2u);
     EXPECT_EQ(steps.desktop.file_questions[1].title, "Жүкқұжаттары бар ZIP-мұрағатты таңдаңыз");
-    EXPECT_EQ(steps.desktop.file_questions[1].filter_label, "ZIP-мұрағаттар");
+    EXPECT_EQ(steps.desktop.file_questions[1].filter_label, "ZIP-мұрағаттар (*.zip)");
+}
+
+// The picker opens in the Downloads folder until an archive has been merged, then in that archive's folder
+// for as long as it is there; with neither, where the system likes.
+TEST_F(Startup, ThePickerOpensWhereTheLastArchiveWasElseInTheDownloads) {
+    const fs::path downloads = home / "Downloads";
+    auto picker_folder = [&] {
+        steps.desktop.chosen_files.clear();
+        run_program({}, steps);
+        return steps.desktop.file_questions.back().folder;
+    };
+    EXPECT_EQ(picker_folder(), fs::path()) << "no Downloads folder yet";
+    fs::create_directories(downloads);
+    EXPECT_EQ(picker_folder(), downloads);
+
+    const fs::path orders = work / "Заказы 16.12";
+    fs::create_directories(orders);
+    testutil::make_zip(orders / "orders.zip", {{"a.pdf", testutil::minimal_pdf("a")}});
+    steps.desktop.chosen_files = {orders / "orders.zip"};
+    steps.layout_choice = 4;
+    run_program({}, steps);
+    EXPECT_EQ(read_last_archive_folder(data_dir()), orders);
+    EXPECT_EQ(picker_folder(), orders);
+
+    // A run from the menu counts as well; a failed one does not.
+    const fs::path other = work / "other";
+    fs::create_directories(other);
+    testutil::make_zip(other / "orders.zip", {{"a.pdf", testutil::minimal_pdf("a")}});
+    EXPECT_EQ(run_program({(other / "orders.zip").string(), "1"}, steps), 0);
+    EXPECT_EQ(picker_folder(), other);
+    EXPECT_EQ(run_program({(orders / "missing.zip").string(), "1"}, steps), 1);
+    EXPECT_EQ(picker_folder(), other);
+
+    fs::remove_all(other);
+    EXPECT_EQ(picker_folder(), downloads) << "the remembered folder is gone";
 }
 
 TEST_F(Startup, ClosedLayoutChoiceEndsQuietly) {
@@ -287,3 +326,33 @@ TEST_F(Startup, TheJobRunsWhileTheProgressWindowAnswersAndShowsItsProgress) {
     EXPECT_TRUE(steps.job_saw_window);
     EXPECT_EQ(steps.log, (Steps{"language", "workplace ru", "progress", "done"}));
 }
+
+namespace {
+
+std::string read_log(const fs::path& folder) {
+    std::ifstream in(folder / "logs" / "error.log", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(Startup, APdfLibraryThatCannotStartIsPrintedLoggedAndEndsWithTen) {
+    EXPECT_EQ(pdf_library_problem(), "");
+    const std::string problem = pdf_library_problem(&testutil::NO_MEMORY);
+    EXPECT_EQ(problem.rfind("ERROR: MuPDF", 0), 0u) << problem;
+
+    testing::internal::CaptureStdout();
+    const int status = report_pdf_library_problem(problem);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), problem + "\n");
+    EXPECT_EQ(status, EXIT_NO_PDF_LIBRARY);
+    const std::string log = read_log(program.path());
+    EXPECT_NE(log.find("Title: Не удалось запустить программу"), std::string::npos) << log;
+    EXPECT_NE(log.find(problem), std::string::npos) << log;
+}
+
+TEST_F(Startup, APdfLibraryProblemIsStillPrintedWhenTheLogCannotBeWritten) {
+    testutil::write_file(program.path() / "logs", "a file where the log's folder belongs");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(report_pdf_library_problem("ERROR: MuPDF could not be started: x"), EXIT_NO_PDF_LIBRARY);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: MuPDF could not be started: x\n");
+}
+
+}  // namespace

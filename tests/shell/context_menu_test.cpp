@@ -104,11 +104,33 @@ TEST_F(ContextMenu, RegisteringInTheOtherLanguageRewritesEveryTextAndNoKeyName) 
               t("menu_help", "kk", {{"app", "Brenvik"}}));
 }
 
-TEST_F(ContextMenu, NamesTheExistingInstructionFileInTheHelpItem) {
-    testutil::write_file(folder_ / "help" / "Instruction.html", "<html></html>");
-    install_context_menu_silent(registry_);
-    EXPECT_EQ(registry_.read_string(menu_key(0) + "\\shell\\05_help\\command", ""),
-              "cmd.exe /c start \"\" \"" + path_to_utf8(folder_ / "help" / "Instruction.html") + "\"");
+// Which page of the instruction opens for each language, from the menu and from open_help: the
+// language's own page where it is shipped, else Instruction.html, else the language's page all the same.
+struct PageCase {
+    const char* lang;
+    std::vector<const char*> shipped;
+    const char* named;
+};
+
+const std::vector<PageCase> PAGE_CASES = {
+    {"ru", {"Instruction.html", "Instruction-kk.html"}, "Instruction.html"},
+    {"kk", {"Instruction.html", "Instruction-kk.html"}, "Instruction-kk.html"},
+    {"kk", {"Instruction.html"}, "Instruction.html"},
+    {"kk", {}, "Instruction-kk.html"},
+    {"ru", {}, "Instruction.html"},
+};
+
+TEST_F(ContextMenu, TheHelpItemNamesTheInstructionPageOfTheLanguage) {
+    for (const PageCase& c : PAGE_CASES) {
+        SCOPED_TRACE(std::string(c.lang) + " → " + c.named);
+        fs::remove_all(folder_ / "help");
+        for (const char* page : c.shipped) testutil::write_file(folder_ / "help" / page, "<html></html>");
+        write_language(data_dir(), c.lang);
+        install_context_menu_silent(registry_);
+        for (size_t root = 0; root < MENU_ROOTS.size(); ++root)
+            EXPECT_EQ(registry_.read_string(menu_key(root) + "\\shell\\05_help\\command", ""),
+                      "cmd.exe /c start \"\" \"" + path_to_utf8(folder_ / "help" / c.named) + "\"");
+    }
 }
 
 TEST_F(ContextMenu, MissingExecutableFailsBeforeAnyRegistryChange) {
@@ -313,7 +335,7 @@ TEST_F(ContextMenu, UninstallModeReportsRemovalAlsoWhenThereWasNoMenu) {
 
 TEST_F(ContextMenu, OpenHelpOpensTheInstructionOrElseTheSupportChat) {
     FakeDialogs without;
-    open_help(without);
+    open_help(without, "ru");
     EXPECT_TRUE(without.opened_paths.empty());
     EXPECT_EQ(without.opened_urls, std::vector<std::string>{telegram_url()});
 
@@ -321,13 +343,26 @@ TEST_F(ContextMenu, OpenHelpOpensTheInstructionOrElseTheSupportChat) {
     // default web browser as a web address, not to whatever program owns ".html".
     for (const fs::path& folder : {folder_ / "resources", folder_}) {
         testutil::write_file(folder / "help" / "Instruction.html", "<html></html>");
-        EXPECT_EQ(help_file(), folder / "help" / "Instruction.html");
+        EXPECT_EQ(help_file("ru"), folder / "help" / "Instruction.html");
         FakeDialogs with;
-        open_help(with);
+        open_help(with, "ru");
         EXPECT_TRUE(with.opened_paths.empty());
         EXPECT_EQ(
             with.opened_urls,
             std::vector<std::string>{platform::file_url(fs::absolute(folder / "help" / "Instruction.html"))});
+    }
+}
+
+TEST_F(ContextMenu, OpenHelpOpensThePageOfTheLanguageGiven) {
+    for (const PageCase& c : PAGE_CASES) {
+        if (c.shipped.empty()) continue;  // the support chat, above
+        SCOPED_TRACE(std::string(c.lang) + " → " + c.named);
+        fs::remove_all(folder_ / "help");
+        for (const char* page : c.shipped) testutil::write_file(folder_ / "help" / page, "<html></html>");
+        FakeDialogs dialogs;
+        open_help(dialogs, c.lang);
+        EXPECT_EQ(dialogs.opened_urls,
+                  std::vector<std::string>{platform::file_url(fs::absolute(folder_ / "help" / c.named))});
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A program folder of its own for each test (with Cyrillic letters and an apostrophe in its path),
-// a private home for the settings, an in-memory registry and a scripted process runner.
+// a private home for the settings, an in-memory registry and a shortcut writer that records.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -12,28 +12,24 @@
 #include "foundation/settings.h"
 #include "platform/app_path.h"
 #include "platform/memory_registry.h"
-#include "platform/process.h"
+#include "platform/shortcut.h"
 #include "platform/utf8_path.h"
 #include "shell/context_menu.h"
 #include "support/temp_dir.h"
 
 namespace brenvik::testutil {
 
-class FakeRunner : public platform::ProcessRunner {
+// Records the shortcuts it is asked to save; `outcome` may throw to stand for a refusal.
+class FakeShortcuts : public platform::ShortcutWriter {
 public:
-    struct Call {
-        std::string program;
-        std::vector<std::string> args;
-        std::chrono::milliseconds time_limit;
-    };
-    std::vector<Call> calls;
-    // What the next run does; by default it succeeds.
-    std::function<platform::ProcessResult()> outcome = [] { return platform::ProcessResult{0, "", false}; };
+    std::vector<platform::Shortcut> saved;
+    size_t attempts = 0;
+    std::function<void(const platform::Shortcut&)> outcome = [](const platform::Shortcut&) {};
 
-    platform::ProcessResult run(const std::string& program, const std::vector<std::string>& args,
-                                std::chrono::milliseconds time_limit) override {
-        calls.push_back({program, args, time_limit});
-        return outcome();
+    void save(const platform::Shortcut& shortcut) override {
+        ++attempts;
+        outcome(shortcut);
+        saved.push_back(shortcut);
     }
 };
 

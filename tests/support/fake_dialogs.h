@@ -25,6 +25,7 @@ public:
     std::deque<std::optional<std::filesystem::path>> chosen_files;  // for choose_file; empty means cancel
     struct FileQuestion {
         std::string title, filter_label, filter_pattern;
+        std::filesystem::path folder;
     };
     std::vector<FileQuestion> file_questions;
     bool open_succeeds = true;
@@ -39,9 +40,10 @@ public:
         return answer;
     }
     std::optional<std::filesystem::path> choose_file(std::string_view title, std::string_view filter_label,
-                                                     std::string_view filter_pattern) override {
+                                                     std::string_view filter_pattern,
+                                                     const std::filesystem::path& folder) override {
         file_questions.push_back(
-            {std::string(title), std::string(filter_label), std::string(filter_pattern)});
+            {std::string(title), std::string(filter_label), std::string(filter_pattern), folder});
         if (chosen_files.empty()) return std::nullopt;
         auto file = chosen_files.front();
         chosen_files.pop_front();

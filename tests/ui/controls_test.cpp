@@ -22,7 +22,7 @@ Window new_window() {
                   [](wxDialog* w) { w->Destroy(); });
 }
 
-TEST(WrapText, BreaksAtSpacesAndInsideOverlongWords) {
+TEST(WrapText, BreaksAtSpacesAndInsideWordsWithoutSeparators) {
     Window win = new_window();
     const int four_letters = win->GetTextExtent("aaaa").x;
     const std::pair<const char*, const char*> cases[] = {
@@ -46,6 +46,38 @@ TEST(WrapText, BreaksAtSpacesAndInsideOverlongWords) {
         joined.Replace("\n", "");
         if (!wxString::FromUTF8(text).Contains(" ") && !wxString::FromUTF8(text).Contains("\n")) {
             EXPECT_EQ(utf8(joined), text) << "no letter is lost";
+        }
+    }
+}
+
+// A long file name in a question breaks where a separator stands, never inside "pdf" or another word.
+TEST(WrapText, FileNamesBreakAtTheirSeparators) {
+    Window win = new_window();
+    const std::vector<std::string> names = {"orders_Brenvik_NEW_MERGED_4up.pdf",
+                                            "накладные 16.12_Brenvik_MERGED_9up (2).pdf",
+                                            "Заказы-декабрь_Brenvik_MERGED.pdf"};
+    for (const std::string& name : names) {
+        const wxString text = wxString::FromUTF8(name);
+        for (const char* room : {"orders_Brenvik", "Brenvik_MERGED_", "накладные 1", "NEW_MERGED_4up.p"}) {
+            const int width = win->GetTextExtent(wxString::FromUTF8(room)).x;
+            SCOPED_TRACE(name + " in the width of " + room);
+            const wxArrayString lines = wxSplit(wrap_text(win.get(), text, width), '\n', '\0');
+            wxString joined;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                EXPECT_LE(win->GetTextExtent(lines[i]).x, width) << utf8(lines[i]);
+                if (i + 1 < lines.size()) {
+                    const wxUniChar last = lines[i].Last();
+                    const wxUniChar next = lines[i + 1][0];
+                    // A space that ended a line is gone from it.
+                    const bool at_separator = last == '_' || last == '-' || last == ')' || next == '.' ||
+                                              next == '(' || text.Contains(lines[i] + " " + lines[i + 1]);
+                    EXPECT_TRUE(at_separator) << utf8(lines[i]) << " | " << utf8(lines[i + 1]);
+                    joined += lines[i] + (text.Contains(lines[i] + " ") ? " " : "");
+                } else {
+                    joined += lines[i];
+                }
+            }
+            EXPECT_EQ(utf8(joined), name) << "no letter is lost";
         }
     }
 }

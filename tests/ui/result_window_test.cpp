@@ -16,6 +16,7 @@
 #include "foundation/error_log.h"
 #include "foundation/result_details.h"
 #include "foundation/texts.h"
+#include "platform/shell_open.h"
 #include "support/fake_dialogs.h"
 #include "ui/gui_test_support.h"
 #include "ui/icon.h"
@@ -353,6 +354,24 @@ TEST_F(ResultWindow, HelpOpensTheInstructionOrElseTheSupportChat) {
     EXPECT_EQ(dialogs.opened_urls, std::vector<std::string>{telegram_url()});
 }
 
+// The instruction opens on the part of the window's language, also after the language was changed there.
+TEST_F(ResultWindow, HelpOpensTheInstructionPageOfTheLanguageShown) {
+    const fs::path help = program.path() / "help";
+    for (const char* page : {"Instruction.html", "Instruction-kk.html"})
+        testutil::write_file(help / page, "<html></html>");
+    chosen = "kk";
+    when_shown([&](wxTopLevelWindow* win) {
+        press(win, "open_help", "ru");
+        press(win, "change_language", "ru");
+        press(win, "open_help", "kk");
+        press(win, "btn_close", "kk");
+    });
+    show_done(result, services());
+    EXPECT_EQ(dialogs.opened_urls,
+              (std::vector<std::string>{platform::file_url(help / "Instruction.html"),
+                                        platform::file_url(help / "Instruction-kk.html")}));
+}
+
 // The real language window: a child of the result window, which keeps working while it is open.
 TEST_F(ResultWindow, TheResultWindowStaysUsableWhileTheLanguageWindowIsOpen) {
     ResultServices real = services();
@@ -427,6 +446,7 @@ TEST_F(ResultWindow, PathsKeepTheirAmpersandsAndLongOnesBreakAtTheDetailsWidth) 
         Seen seen;
         wxRect details;
         wxSize text;
+        int kazakh_width = 0;
         when_shown([&](wxTopLevelWindow* win) {
             seen = look_at(win, "ru");
             wxStaticText* label = children_of<wxStaticText>(win)[2];
@@ -434,6 +454,11 @@ TEST_F(ResultWindow, PathsKeepTheirAmpersandsAndLongOnesBreakAtTheDetailsWidth) 
             wxClientDC dc(label);
             dc.SetFont(label->GetFont());
             text = dc.GetMultiLineTextExtent(label->GetLabelText());
+            // The label keeps the room of the language whose lines come out wider, for a change of
+            // language: the Kazakh details, wrapped in that room, may be what fills it.
+            const wxString kazakh =
+                wrap_text(label, wxString::FromUTF8(build_details(result, "kk")), label->GetSize().x);
+            kazakh_width = dc.GetMultiLineTextExtent(kazakh).x;
             press(win, "btn_close", "ru");
         });
         show_done(result, services());
@@ -452,7 +477,7 @@ TEST_F(ResultWindow, PathsKeepTheirAmpersandsAndLongOnesBreakAtTheDetailsWidth) 
         // The lines are no wider than the wrap width. The label may add a margin of its own around them
         // (GTK adds a pixel, so that it never wraps the text once more by itself).
         EXPECT_LE(text.x, 760);
-        const int label_margin = details.width - text.x;
+        const int label_margin = details.width - std::max(text.x, kazakh_width);
         EXPECT_LE(label_margin, 2);
         // Padding on both sides: the window is no wider than the details and their padding.
         EXPECT_LE(seen.size.x, 760 + label_margin + 2 * 28);

@@ -282,18 +282,19 @@ TEST_F(WindowsFiles, ReplacingWaitsForAProgramThatLetsTheFileGo) {
     EXPECT_FALSE(fs::exists(replacement_));
 }
 
-// Old sheets go where the seller can take them back from; one held open by a viewer stays, and so does
-// the rest of the list.
-TEST_F(WindowsFiles, DiscardedFilesLeaveTheFolderOneHeldOpenStays) {
+// Old sheets go where the seller can take them back from; one held open by a viewer stays, and says so,
+// as does one that was gone already.
+TEST_F(WindowsFiles, DiscardedFilesLeaveTheFolderOneHeldOpenStaysAndSaysWhy) {
+    EXPECT_TRUE(discards_to_recycle_bin());
     const fs::path sheet = folder_ / "Заказы_Brenvik_MERGED.pdf";
     write_text(sheet, "sheet");
-    EXPECT_TRUE(discard_file(sheet));
+    EXPECT_EQ(discard_file(sheet), std::nullopt);
     EXPECT_FALSE(fs::exists(sheet));
-    EXPECT_FALSE(discard_file(folder_ / "missing.pdf"));
+    EXPECT_EQ(discard_file(folder_ / "missing.pdf"), FileErrorKind::not_found);
 
     HeldFile held(target_, FILE_SHARE_READ);
     ASSERT_TRUE(held.holding());
-    EXPECT_FALSE(discard_file(target_));
+    EXPECT_EQ(discard_file(target_), FileErrorKind::in_use);
     EXPECT_EQ(read_whole_file(target_), "old");
 }
 

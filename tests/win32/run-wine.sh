@@ -15,6 +15,14 @@ if [ "$1" = --init ]; then
         "$wine" wineboot -i
         touch "$WINEPREFIX/.brenvik-ready"
     fi
+    # Wine links the user's folders of a prefix to the home folder's; folders of the prefix's own keep
+    # what the tests write there (shortcuts on the desktop) out of the machine's home.
+    for link in "$WINEPREFIX"/drive_c/users/*/Desktop "$WINEPREFIX"/drive_c/users/*/Downloads; do
+        if [ -L "$link" ]; then
+            rm "$link"
+            mkdir "$link"
+        fi
+    done
     exit 0
 fi
 # The Windows build makes the test programs once the library cache is complete.

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <objbase.h>
+#include <objidl.h>
+#include <shlobj.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -14,7 +18,6 @@
 #include "platform/utf8_path.h"
 #include "platform/win32_text.h"
 #include "shell/context_menu.h"
-#include "shell/powershell_literals.h"
 #include "shell/workplace.h"
 #include "support/fake_dialogs.h"
 
@@ -120,97 +123,106 @@ TEST_F(RealMenu, InstallModeOpensTheInstructionBesideTheExecutableElseTheOneInHe
     EXPECT_FALSE(context_menu_installed());
 }
 
-// Windows PowerShell as the system folder holds it, worked out apart from the code under test.
-fs::path system_powershell() {
-    wchar_t folder[MAX_PATH] = {};
-    UINT n = ::GetSystemDirectoryW(folder, MAX_PATH);
-    return fs::path(std::wstring(folder, n)) / L"WindowsPowerShell" / L"v1.0" / L"powershell.exe";
-}
-
-fs::path current_folder() {
-    wchar_t folder[MAX_PATH] = {};
-    UINT n = ::GetCurrentDirectoryW(MAX_PATH, folder);
-    return fs::path(std::wstring(folder, n));
-}
-
-// A powershell.exe that writes its arguments to powershell-args.txt beside itself, placed in a folder
-// for the length of a test.
-class StandIn {
-public:
-    explicit StandIn(const fs::path& folder)
-        : exe_(folder / "powershell.exe"), args_(folder / "powershell-args.txt") {
-        fs::copy_file(platform::app_dir().parent_path() / "args_helper.exe", exe_,
-                      fs::copy_options::overwrite_existing);
-        fs::remove(args_);
-    }
-    ~StandIn() {
-        std::error_code ignored;
-        fs::remove(exe_, ignored);
-        fs::remove(args_, ignored);
-    }
-    const fs::path& exe() const { return exe_; }
-    bool was_started() const { return fs::exists(args_); }
-    std::vector<std::string> args() const {
-        std::vector<std::string> lines;
-        std::ifstream in(args_, std::ios::binary);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-
-private:
-    fs::path exe_, args_;
+// A shortcut as the shell reads it back from its file.
+struct ReadBack {
+    fs::path target, working_folder;
+    std::string description;
 };
 
-TEST_F(RealMenu, WorkplaceSetupStartsThePowerShellOfTheSystemFolderNotOneBesideTheProgramOrHere) {
-    ASSERT_NE(current_folder(), folder_);
-    StandIn in_program_folder(folder_);
-    StandIn in_current_folder(current_folder());
+ReadBack read_shortcut(const fs::path& file) {
+    ReadBack out;
+    IShellLinkW* link = nullptr;
+    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                  reinterpret_cast<void**>(&link))))
+        return out;
+    IPersistFile* persist = nullptr;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
+        if (SUCCEEDED(persist->Load(file.c_str(), STGM_READ))) {
+            wchar_t text[INFOTIPSIZE] = {};
+            // The target as the shell resolves it, from the item list that names it in UTF-16 (Wine's
+            // GetPath gives the file's ANSI copy of the path, which holds no Cyrillic letters there).
+            PIDLIST_ABSOLUTE items = nullptr;
+            if (SUCCEEDED(link->GetIDList(&items)) && ::SHGetPathFromIDListW(items, text)) out.target = text;
+            ::CoTaskMemFree(items);
+            if (SUCCEEDED(link->GetWorkingDirectory(text, MAX_PATH))) out.working_folder = text;
+            if (SUCCEEDED(link->GetDescription(text, INFOTIPSIZE))) out.description = platform::narrow(text);
+        }
+        persist->Release();
+    }
+    link->Release();
+    return out;
+}
+
+// The user's folder as the older shell call names it, apart from the code under test.
+fs::path shell_folder(int csidl) {
+    wchar_t folder[MAX_PATH] = {};
+    if (FAILED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder))) return {};
+    return folder;
+}
+
+class Shortcuts : public RealMenu {
+protected:
+    void SetUp() override {
+        RealMenu::SetUp();
+        ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        for (const fs::path& file : files()) fs::remove(file);
+    }
+    void TearDown() override {
+        for (const fs::path& file : files()) fs::remove(file);
+        ::CoUninitialize();
+        RealMenu::TearDown();
+    }
+    static std::vector<fs::path> files() {
+        return {shell_folder(CSIDL_DESKTOPDIRECTORY) / "Brenvik.lnk",
+                shell_folder(CSIDL_PROGRAMS) / "Brenvik.lnk"};
+    }
+};
+
+TEST_F(Shortcuts, TheWorkplaceSetupWritesBothShortcutsAsTheShellReadsThemBack) {
+    ASSERT_FALSE(fs::exists(files()[0]));
     set_up_workplace_if_needed("ru");
     EXPECT_TRUE(context_menu_installed());
-    EXPECT_TRUE(read_flag(data_dir(), "workplace_ready"));
-    EXPECT_FALSE(in_program_folder.was_started());
-    EXPECT_FALSE(in_current_folder.was_started());
-    // Wine's own PowerShell in the system folder is a stub that ends with status 0: nothing is logged.
-    ASSERT_TRUE(fs::exists(system_powershell())) << system_powershell();
     EXPECT_FALSE(fs::exists(folder_ / "logs" / "error.log"));
+    fs::path exe = platform::executable_path();
+    ASSERT_NE(path_to_utf8(exe).find("O'Brien"), std::string::npos);
+    for (const fs::path& file : files()) {
+        SCOPED_TRACE(path_to_utf8(file));
+        ASSERT_TRUE(fs::exists(file));
+        ReadBack shortcut = read_shortcut(file);
+        EXPECT_EQ(shortcut.target, exe);
+        EXPECT_EQ(shortcut.working_folder, exe.parent_path());
+        EXPECT_EQ(shortcut.description, "Brenvik — объединение накладных Kaspi");
+    }
 }
 
-// Hands the run to the stand-in, remembering which program was asked for.
-class RedirectingRunner : public platform::ProcessRunner {
-public:
-    explicit RedirectingRunner(fs::path to) : to_(std::move(to)) {}
-    platform::ProcessResult run(const std::string& program, const std::vector<std::string>& args,
-                                std::chrono::milliseconds time_limit) override {
-        asked_for = program;
-        return platform::system_process_runner().run(path_to_utf8(to_), args, time_limit);
+TEST_F(Shortcuts, ShortcutsOfAnotherLanguageAndTargetAreSavedOver) {
+    write_language(data_dir(), "kk");
+    struct Elsewhere final : platform::ShortcutWriter {
+        void save(const platform::Shortcut& s) override {
+            platform::system_shortcut_writer().save({s.folder, s.name,
+                                                     utf8_to_path("C:\\Старая\\Brenvik.exe"),
+                                                     utf8_to_path("C:\\Старая"), "old"});
+        }
+    } elsewhere;
+    ASSERT_TRUE(make_shortcuts(elsewhere));
+    ASSERT_EQ(read_shortcut(files()[1]).target, utf8_to_path("C:\\Старая\\Brenvik.exe"));
+    EXPECT_TRUE(make_shortcuts());
+    for (const fs::path& file : files()) {
+        ReadBack shortcut = read_shortcut(file);
+        EXPECT_EQ(shortcut.target, platform::executable_path());
+        EXPECT_EQ(shortcut.description, "Brenvik — Kaspi жүкқұжаттарын біріктіру");
     }
-    std::string asked_for;
+}
 
-private:
-    fs::path to_;
-};
-
-TEST_F(RealMenu, ShortcutScriptReachesPowerShellWithTheProgramPathExactly) {
-    StandIn stand_in(folder_);
-    RedirectingRunner runner(stand_in.exe());
-    EXPECT_TRUE(make_shortcuts(runner));
-    EXPECT_EQ(utf8_to_path(runner.asked_for), system_powershell());
-
-    std::vector<std::string> args = stand_in.args();
-    ASSERT_EQ(args.size(), 4u);
-    EXPECT_EQ(args[0], "-NoProfile");
-    EXPECT_EQ(args[1], "-NonInteractive");
-    EXPECT_EQ(args[2], "-Command");
-    fs::path exe = platform::executable_path();
-    std::vector<std::string> expected = {"Stop",
-                                         "Desktop",
-                                         "Programs",
-                                         "Brenvik.lnk",
-                                         path_to_utf8(exe),
-                                         path_to_utf8(exe.parent_path()),
-                                         "Brenvik — объединение накладных Kaspi"};
-    EXPECT_EQ(testutil::powershell_literals(args[3]), expected) << args[3];
-    EXPECT_NE(path_to_utf8(exe).find("O'Brien"), std::string::npos);
+TEST_F(Shortcuts, AFolderThatCannotTakeTheShortcutIsLoggedOnce) {
+    // A folder stands where the desktop's shortcut file belongs: the save is refused.
+    fs::create_directories(files()[0]);
+    EXPECT_FALSE(make_shortcuts());
+    fs::remove_all(files()[0]);
+    std::ifstream in(folder_ / "logs" / "error.log", std::ios::binary);
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("Title: Не удалось создать ярлыки"), std::string::npos) << log;
+    EXPECT_NE(log.find("Brenvik.lnk could not be saved"), std::string::npos) << log;
 }
 
 // The program's own full case folding (utf8proc, as shipped), not the system's lower-casing.

@@ -174,6 +174,15 @@ prepare_prefix() {
     wineboot -i >/dev/null 2>&1 || fail "wineboot could not create the prefix"
     wineserver -w
   fi
+  # Wine links the user's folders of a prefix (the desktop, the downloads, ...) to the home folder's;
+  # folders of the prefix's own keep what the program writes there (its shortcuts) inside the prefix.
+  local link
+  for link in "$c_drive"/users/*/{Desktop,Documents,Downloads,Music,Pictures,Videos}; do
+    if [[ -L $link ]]; then
+      rm "$link"
+      mkdir "$link"
+    fi
+  done
 }
 
 # Copies the built program folder into the prefix and makes the archives the tests use.
@@ -263,6 +272,54 @@ catalogue() { "$BRENVIK_WINDOW_GALLERY" text "$@"; }
 
 # Runs window_probe.exe, which looks at and presses the program's windows from inside Wine.
 probe() { wine "$windows_build/window_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
+
+# Waits until `probe click TEXT` finds its button, then presses it.
+press() {
+  local i
+  for ((i = 0; i < 300; i++)); do
+    probe click "$1" && return 0
+    [[ -s $work/status ]] && fail "the program ended before a button \"$1\" appeared"
+    sleep 0.2
+  done
+  fail "no button \"$1\" appeared"
+}
+
+# Answers the message box that comes next (such as the one that confirms a change of language) until it
+# is gone: an answer that reaches a box still being set up is lost, as a click would be.
+dismiss_box() {
+  local i answered=no
+  for ((i = 0; i < 300; i++)); do
+    if probe dismiss; then
+      answered=yes
+    elif [[ $answered == yes ]]; then
+      return 0
+    fi
+    sleep 0.5
+  done
+  [[ $answered == yes ]] || fail "no message box appeared"
+  fail "the message box could not be answered"
+}
+
+# Starts the helper holding the file $1 (a Windows path) open with sharing mode $2 (FILE_SHARE_* bits),
+# as a viewer or a spreadsheet program holds a file, in the background, its process id in $holder, and
+# waits until it holds the file. let_go ends it.
+hold_file() {
+  local ready=$work/held.ready i
+  rm -f "$ready"
+  wine "$windows_build/args_helper.exe" --hold "$1" "$2" "$(winepath -w "$ready")" >/dev/null 2>&1 &
+  holder=$!
+  for ((i = 0; i < 300; i++)); do
+    [[ -f $ready ]] && return 0
+    kill -0 $holder 2>/dev/null || fail "the helper could not hold $1 with sharing $2"
+    sleep 0.1
+  done
+  fail "the helper did not hold $1 with sharing $2 within 30 seconds"
+}
+
+let_go() {
+  kill $holder 2>/dev/null || true
+  wait $holder 2>/dev/null || true
+}
 
 # The prefix's printer for the tests of printing, made the default printer. Wine lists only the printers
 # CUPS knows, and a test machine may have none: the system's print dialog then shows, under the same title,

@@ -7,8 +7,7 @@ source "$(dirname "$0")/common.sh"
 
 prepare_prefix fresh
 install_program
-# Wine's PowerShell is a stub that ends with status 0 and makes no shortcut; switched off, the
-# shortcut step fails as it does on a Windows without PowerShell, and is logged.
+# The shortcuts are made in the program itself, without PowerShell: switched off, it is not missed.
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;powershell.exe=d"
 
 start_program "$orders_win\\накладные 16.12.zip" 4
@@ -66,13 +65,13 @@ check_settings "after Русский was chosen"
 
 # The workplace check registered the menu below both roots, naming this folder's Brenvik.exe ...
 check_menu
-# ... and logged the shortcuts it could not make without PowerShell.
+# ... and made both shortcuts, with nothing logged.
+users=$WINEPREFIX/drive_c/users
+[[ -n $(find -L "$users" -path '*/Desktop/Brenvik.lnk' -size +0) ]] || fail "no Brenvik.lnk on the desktop"
+[[ -n $(find -L "$users" -path '*/Start Menu/Programs/Brenvik.lnk' -size +0) ]] ||
+  fail "no Brenvik.lnk in the Start menu's programs folder"
 log=$app_dir/logs/error.log
-[[ -f $log ]] || fail "no error log, although the shortcuts could not be made"
-grep -q 'Title: Не удалось создать ярлыки' "$log" || fail "the error log has no shortcut entry: $(cat "$log")"
-if grep -q 'Не удалось добавить пункт в меню правой кнопки' "$log"; then
-  fail "the menu registration was logged as failed"
-fi
+[[ ! -e $log ]] || fail "the first start logged a failure: $(cat "$log")"
 
 # Another first start, the settings gone: this time the language window goes by its close box, which
 # saves the system's language, and the result window of the merge that follows must still close by its

@@ -22,27 +22,6 @@ merge_to_result() {
   [[ $status == 0 ]] || fail "$1: exit status $status after the result window was closed, 0 expected"
 }
 
-# Starts the helper holding the history open with sharing mode $1 (FILE_SHARE_* bits) in the
-# background, its process id in $holder, and waits until it holds the file.
-hold_history() {
-  local ready=$work/held.ready
-  rm -f "$ready"
-  wine "$windows_build/args_helper.exe" --hold "$history_win" "$1" "$(winepath -w "$ready")" >/dev/null 2>&1 &
-  holder=$!
-  local i
-  for ((i = 0; i < 300; i++)); do
-    [[ -f $ready ]] && return 0
-    kill -0 $holder 2>/dev/null || fail "the helper could not hold the history with sharing $1"
-    sleep 0.1
-  done
-  fail "the helper did not hold the history with sharing $1 within 30 seconds"
-}
-
-let_go() {
-  kill $holder 2>/dev/null || true
-  wait $holder 2>/dev/null || true
-}
-
 listing() {
   (cd "$1" && find . -path ./logs -prune -o -print | LC_ALL=C sort)
 }
@@ -62,7 +41,7 @@ for share in 1 0 4; do
   app_before=$(listing "$app_dir")
   rm -f "$app_dir/logs/error.log"
 
-  hold_history $share
+  hold_file "$history_win" $share
   start_program "$archive_win" 4
   window=$(wait_window Brenvik)
   texts=$(probe texts) || fail "$case_name: the error window's texts could not be read"

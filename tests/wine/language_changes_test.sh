@@ -11,33 +11,6 @@ save_language
 
 start_program "$orders_win\\накладные 16.12.zip" 4
 
-# Waits until `probe click TEXT` finds its button, then presses it.
-press() {
-  local i
-  for ((i = 0; i < 300; i++)); do
-    probe click "$1" && return 0
-    [[ -s $work/status ]] && fail "the program ended before a button \"$1\" appeared"
-    sleep 0.2
-  done
-  fail "no button \"$1\" appeared"
-}
-
-# Answers the box that confirms the change, until it is gone: an answer that reaches a box still being
-# set up is lost, as a click would be.
-dismiss_box() {
-  local i answered=no
-  for ((i = 0; i < 300; i++)); do
-    if probe dismiss; then
-      answered=yes
-    elif [[ $answered == yes ]]; then
-      return 0
-    fi
-    sleep 0.5
-  done
-  [[ $answered == yes ]] || fail "no message box appeared after the change of language"
-  fail "the message box after the change of language could not be answered"
-}
-
 places() { cut -d' ' -f1-5 <<<"$1"; }
 
 before=$(buttons_when_shown 1 "Сменить язык")

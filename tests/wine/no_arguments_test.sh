@@ -1,17 +1,48 @@
 #!/usr/bin/env bash
 # A start without arguments, as from the shortcut: after the workplace check the archive picker asks
-# for the archive; closed without a choice, the program ends with status 0 and writes nothing. Started
-# again, the archive is chosen in the picker and the layout in the layout choice window, whose buttons
-# hold their texts; the merge follows, and the result window ends the run with status 0.
+# for the archive, centred in the work area, in the Downloads folder, its filter «ZIP-архивы (*.zip)»;
+# closed without a choice, the program ends with status 0 and writes nothing. Started again, the archive
+# is chosen in the picker and the layout in the layout choice window, whose buttons hold their texts;
+# the merge follows, and the result window ends the run with status 0. The next picker, in Kazakh, opens
+# in the folder of that archive, its filter «ZIP-мұрағаттар (*.zip)».
 source "$(dirname "$0")/common.sh"
 
 prepare_prefix
 install_program
+# No archive merged before: the settings hold the language alone.
+rm -f "$(local_app_data)/Brenvik/data/settings.json"
 save_language
 wine reg delete 'HKCU\Software\Classes\SystemFileAssociations\.zip\shell\MergeBrenvik' /f >/dev/null 2>&1 || true
 
+# Fails unless the picker titled $1 stands centred in its work area and offers the filter $2.
+check_picker() {
+  local title=$1 info i
+  picker=$(wait_window "$title")
+  for ((i = 0; i < 50; i++)); do
+    info=$(probe picker "$title") && [[ $info == *"combo $2"* ]] && break
+    sleep 0.2
+  done
+  python3 - "$info" "$2" <<'PY' || fail "the picker \"$title\" is not centred or lacks the filter \"$2\": $info"
+import sys
+info, filter_label = sys.argv[1].splitlines(), sys.argv[2]
+rect = {line.split()[0]: [int(v) for v in line.split()[1:5]] for line in info if line.split()[0] in ("window", "work")}
+centre = lambda r: ((r[0] + r[2]) / 2, (r[1] + r[3]) / 2)
+(wx, wy), (ax, ay) = centre(rect["window"]), centre(rect["work"])
+sys.exit(0 if abs(wx - ax) <= 2 and abs(wy - ay) <= 2 and "combo " + filter_label in info else 1)
+PY
+}
+
+# The folder the picker opens in, by what it finds there: a bare file name, chosen, is taken from that
+# folder, and the layout choice window follows, which is closed.
+check_picker_folder() {
+  choose_in_picker "$1" "$2"
+  close_window "$(wait_window Brenvik 30)"
+  status=$(wait_program)
+  [[ $status == 0 ]] || fail "the start ended with status $status after the layout choice was closed"
+}
+
 start_program
-picker=$(wait_window 'Выберите ZIP-архив с накладными')
+check_picker 'Выберите ZIP-архив с накладными' 'ZIP-архивы (*.zip)'
 press_until_gone "$picker" Escape
 status=$(wait_program)
 [[ $status == 0 ]] || fail "a start without arguments ended with status $status after the picker was closed"
@@ -20,6 +51,14 @@ written=("$orders_dir"/*_Brenvik_*.pdf)
 ((${#written[@]} == 0)) || fail "PDF files were written: ${written[*]}"
 # The workplace check ran before the picker.
 check_menu
+
+# No archive merged yet: the picker opens in the Downloads folder.
+downloads=$(unix_path "$(wine cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r')\Downloads")
+[[ -d $downloads ]] || fail "the prefix has no Downloads folder at $downloads"
+cp "$orders_dir/накладные 16.12.zip" "$downloads/загрузка.zip"
+start_program
+check_picker_folder 'Выберите ZIP-архив с накладными' 'загрузка.zip'
+rm -f "$downloads/загрузка.zip"
 
 start_program
 choose_in_picker 'Выберите ZIP-архив с накладными' "$orders_win\\накладные 16.12.zip"
@@ -33,5 +72,11 @@ out="$orders_dir/накладные 16.12_Brenvik_MERGED_4up.pdf"
 [[ -f $out ]] || fail "no merged file $out after the interactive start"
 sheets=$(grep -a -c -E '/Type ?/Page([^s]|$)' "$out" || true)
 [[ $sheets == 10 ]] || fail "the merged file has $sheets sheets, 10 expected"
-echo "PASS: a start without arguments showed the archive picker, ended with status 0 and wrote nothing;" \
-  "started again, the chosen archive was merged in the chosen layout"
+
+save_language kk
+start_program
+check_picker 'Жүкқұжаттары бар ZIP-мұрағатты таңдаңыз' 'ZIP-мұрағаттар (*.zip)'
+check_picker_folder 'Жүкқұжаттары бар ZIP-мұрағатты таңдаңыз' 'накладные 16.12.zip'
+echo "PASS: a start without arguments showed the archive picker, centred, in the downloads, ended with" \
+  "status 0 and wrote nothing; started again, the chosen archive was merged in the chosen layout; the next" \
+  "picker opened in that archive's folder, in Kazakh"

@@ -36,7 +36,8 @@ cmp -s "$work/restripped.exe" "$exe" || fail "symbols/Brenvik.exe is not the bui
 # The zip holds the program folder with the licence and the notices.
 zip=$windows/Brenvik-$version-win64.zip
 listing=$(unzip -Z1 "$zip")
-for file in Brenvik.exe LICENSE.txt THIRD-PARTY-NOTICES.txt assets/brenvik.ico help/Instruction.html; do
+for file in Brenvik.exe LICENSE.txt THIRD-PARTY-NOTICES.txt assets/brenvik.ico help/Instruction.html \
+  help/Instruction-kk.html; do
   grep -qx "Brenvik/$file" <<<"$listing" || fail "$zip lacks Brenvik/$file"
 done
 unzip -p "$zip" Brenvik/LICENSE.txt | tr -d '\r' | cmp -s - "$root/LICENSE" || fail "LICENSE.txt differs from LICENSE"

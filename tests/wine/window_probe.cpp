@@ -20,6 +20,11 @@
 //                                 puts TEXT into the first shown edit field of the shown window with
 //                                 exactly this title, as if typed (X's typing loses Cyrillic letters on
 //                                 their way into Wine); status 1 when there is none
+//   window_probe.exe picker TITLE
+//                                 for the shown window with exactly this title (a file dialog): "window" and
+//                                 its outer rectangle, "work" and the work area of its monitor, then one
+//                                 "combo" line per shown combo box with the text it shows (the folder it is
+//                                 in, the filter); status 1 when there is none
 //   window_probe.exe dpi          the screen's resolution in dots per inch as Windows gives it to programs
 //   window_probe.exe watch TITLE SECONDS
 //                                 prints "watching", then "seen" once a window with exactly this title is
@@ -208,6 +213,27 @@ int fill(const std::wstring& title, const std::wstring& text) {
     return 0;
 }
 
+int picker(const std::wstring& title) {
+    const std::vector<HWND> windows = shown_windows_titled(title);
+    if (windows.empty()) return 1;
+    RECT outer{};
+    GetWindowRect(windows.front(), &outer);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(windows.front(), MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& work = monitor.rcWork;
+    std::printf("window %ld %ld %ld %ld\n", outer.left, outer.top, outer.right, outer.bottom);
+    std::printf("work %ld %ld %ld %ld\n", work.left, work.top, work.right, work.bottom);
+    for (HWND combo : shown_controls(windows.front(), L"ComboBox")) {
+        // A drop-down list's text is its chosen item's, which another process must ask for.
+        const auto length = SendMessageW(combo, WM_GETTEXTLENGTH, 0, 0);
+        std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1);
+        SendMessageW(combo, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+        std::printf("combo %s\n", utf8(buffer.data()).c_str());
+    }
+    return 0;
+}
+
 int dpi() {
     HDC screen = GetDC(nullptr);
     std::printf("%d\n", GetDeviceCaps(screen, LOGPIXELSY));
@@ -239,11 +265,12 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"dismiss") return dismiss();
     if (command == L"owner") return owner();
     if (command == L"fill" && argc > 3) return fill(argv[2], argv[3]);
+    if (command == L"picker" && argc > 2) return picker(argv[2]);
     if (command == L"dpi") return dpi();
     if (command == L"watch" && argc > 3) return watch(argv[2], _wtoi(argv[3]));
     std::fprintf(
         stderr,
         "usage: window_probe.exe buttons [TITLE] | texts [TITLE] | click TEXT [TITLE] | dismiss | owner | "
-        "fill TITLE TEXT | dpi | watch TITLE SECONDS\n");
+        "fill TITLE TEXT | picker TITLE | dpi | watch TITLE SECONDS\n");
     return 2;
 }

@@ -1,0 +1,8 @@
+#include "platform/system_dialog.h"
+
+namespace brenvik::platform {
+
+CentredSystemDialog::CentredSystemDialog() = default;
+CentredSystemDialog::~CentredSystemDialog() = default;
+
+}  // namespace brenvik::platform
