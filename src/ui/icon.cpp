@@ -4,6 +4,7 @@
 #include <wx/iconbndl.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/platinfo.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 
@@ -78,6 +79,13 @@ void refit_on_scale_change(wxTopLevelWindow* win) {
     });
 }
 
+// GTK measures text exactly only once the window is on the screen; Windows does before. A measure
+// repeated on a shown window sets its texts to those it measures, which Windows draws at once: a Kazakh
+// window would show its Russian texts for a moment, and a click then could find no button it saw.
+bool measures_text_only_when_shown() {
+    return wxPlatformInfo::Get().GetPortId() == wxPORT_GTK;
+}
+
 // `least` is at 100 % display scaling; the window's own display decides the pixels.
 void place_window(wxTopLevelWindow* win, std::optional<wxSize> least, const std::function<void()>& measure) {
     set_icon(win);
@@ -91,8 +99,7 @@ void place_window(wxTopLevelWindow* win, std::optional<wxSize> least, const std:
         // Size and place are set before the window is first shown: a window manager places a window
         // when it maps it and may not follow a move that comes while it does so.
         show_until_painted(win);
-        // GTK measures text exactly only once the window is on the screen.
-        if (resize && measure) measure();
+        if (resize && measure && measures_text_only_when_shown()) measure();
         const wxSize size = wanted();
         // A window first shown larger than the screen, or with text measured anew, is sized again.
         const wxSize shown = win->GetClientSize();

@@ -277,11 +277,11 @@ probe() { wine "$windows_build/window_probe.exe" "$@" 2>/dev/null | tr -d '\r'; 
 press() {
   local i
   for ((i = 0; i < 300; i++)); do
-    probe click "$1" && return 0
+    probe click "$1" >/dev/null && return 0
     [[ -s $work/status ]] && fail "the program ended before a button \"$1\" appeared"
     sleep 0.2
   done
-  fail "no button \"$1\" appeared"
+  fail "no button \"$1\" appeared; the windows show:"$'\n'"$(probe buttons)"
 }
 
 # Answers the message box that comes next (such as the one that confirms a change of language) until it

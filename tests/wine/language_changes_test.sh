@@ -9,6 +9,11 @@ prepare_prefix
 install_program
 save_language
 
+# From the moment the result window appears its buttons show only the texts they settle on: the room
+# for the other language is measured before the window is shown, never by showing that language's texts
+# on it (which Windows draws at once, and a click then finds no button it saw).
+probe button-texts 3 >"$work/button_texts" &
+watching=$!
 start_program "$orders_win\\накладные 16.12.zip" 4
 
 places() { cut -d' ' -f1-5 <<<"$1"; }
@@ -16,6 +21,12 @@ places() { cut -d' ' -f1-5 <<<"$1"; }
 before=$(buttons_when_shown 1 "Сменить язык")
 [[ $(grep -c '^button' <<<"$before") == 8 ]] || fail "the result window shows no eight buttons: $before"
 check_buttons "Russian" "$before"
+wait "$watching" || fail "the result window was not seen from the moment it appeared"
+settled=$(grep '^button' <<<"$before" | cut -d' ' -f7-)
+while read -r text; do
+  grep -qxF -- "$text" <<<"$settled" ||
+    fail "a button of the result window showed \"$text\" for a moment; it settled on:"$'\n'"$settled"
+done <"$work/button_texts"
 
 # Changes the language with the result window's button $1 and the language window's button $2; the
 # result window then offers the change with the button $3, its buttons inside it and where they were.

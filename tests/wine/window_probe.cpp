@@ -25,6 +25,11 @@
 //                                 its outer rectangle, "work" and the work area of its monitor, then one
 //                                 "combo" line per shown combo box with the text it shows (the folder it is
 //                                 in, the filter); status 1 when there is none
+//   window_probe.exe button-texts SECONDS
+//                                 waits up to a minute for a shown window titled Brenvik with buttons, then
+//                                 for SECONDS looks at the buttons of the shown windows titled Brenvik every
+//                                 millisecond and prints every text a button showed meanwhile, once each;
+//                                 status 1 when no such window was shown
 //   window_probe.exe dpi          the screen's resolution in dots per inch as Windows gives it to programs
 //   window_probe.exe watch TITLE SECONDS
 //                                 prints "watching", then "seen" once a window with exactly this title is
@@ -34,6 +39,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -164,14 +170,23 @@ int list_texts(const std::wstring& title) {
 }
 
 // The button's owner hears of the click as it does from a mouse press.
+// When there is none to press, says what there was instead.
 int click(const std::wstring& text, const std::wstring& title) {
-    for (HWND window : shown_windows_titled(title)) {
+    const std::vector<HWND> windows = shown_windows_titled(title);
+    for (HWND window : windows) {
         for (HWND button : shown_buttons(window)) {
             if (text_of(button) != text || !IsWindowEnabled(button)) continue;
             const WPARAM command = MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED);
             PostMessageW(GetParent(button), WM_COMMAND, command, reinterpret_cast<LPARAM>(button));
             return 0;
         }
+    }
+    std::printf("no enabled button \"%s\" in %zu shown window(s) titled \"%s\"\n", utf8(text).c_str(),
+                windows.size(), utf8(title).c_str());
+    for (HWND window : windows) {
+        for (HWND button : shown_buttons(window))
+            std::printf("  button \"%s\"%s\n", utf8(text_of(button)).c_str(),
+                        IsWindowEnabled(button) ? "" : " (disabled)");
     }
     return 1;
 }
@@ -255,6 +270,31 @@ int watch(const std::wstring& title, int seconds) {
     return 1;
 }
 
+// The texts the buttons of the shown windows titled Brenvik show at this moment.
+std::set<std::wstring> button_texts_now() {
+    std::set<std::wstring> texts;
+    for (HWND window : shown_program_windows()) {
+        for (HWND button : shown_buttons(window)) texts.insert(text_of(button));
+    }
+    return texts;
+}
+
+int button_texts(int seconds) {
+    std::set<std::wstring> seen;
+    const ULONGLONG shown_by = GetTickCount64() + 60000;
+    while ((seen = button_texts_now()).empty()) {
+        if (GetTickCount64() >= shown_by) return 1;
+        Sleep(1);
+    }
+    const ULONGLONG end = GetTickCount64() + ULONGLONG(seconds) * 1000;
+    while (GetTickCount64() < end) {
+        seen.merge(button_texts_now());
+        Sleep(1);
+    }
+    for (const std::wstring& text : seen) std::printf("%s\n", utf8(text).c_str());
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -268,9 +308,10 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"picker" && argc > 2) return picker(argv[2]);
     if (command == L"dpi") return dpi();
     if (command == L"watch" && argc > 3) return watch(argv[2], _wtoi(argv[3]));
+    if (command == L"button-texts" && argc > 2) return button_texts(_wtoi(argv[2]));
     std::fprintf(
         stderr,
         "usage: window_probe.exe buttons [TITLE] | texts [TITLE] | click TEXT [TITLE] | dismiss | owner | "
-        "fill TITLE TEXT | picker TITLE | dpi | watch TITLE SECONDS\n");
+        "fill TITLE TEXT | picker TITLE | dpi | watch TITLE SECONDS | button-texts SECONDS\n");
     return 2;
 }
