@@ -442,6 +442,8 @@ TEST_F(PrintPreviewTest, ClosingTheResultWindowWhileThePreviewIsOpenClosesBoth) 
 }  // namespace
 }  // namespace brenvik
 
+// A screen on which the paging and the zoom stand in one row with the system's padding in their buttons,
+// and a sheet zoomed in still fits across the view: the zoom is read from the sheet's width.
 int main(int argc, char** argv) {
-    return brenvik::testutil::run_gui_tests(argc, argv);
+    return brenvik::testutil::run_gui_tests(argc, argv, "1024x768");
 }

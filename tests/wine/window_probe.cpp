@@ -20,6 +20,16 @@
 //                                 puts TEXT into the first shown edit field of the shown window with
 //                                 exactly this title, as if typed (X's typing loses Cyrillic letters on
 //                                 their way into Wine); status 1 when there is none
+//   window_probe.exe places [TITLE]
+//                                 the work area of the monitor of each shown window titled Brenvik, or TITLE
+//                                 ("area"), then the window with its frame ("frame"), as left top right
+//                                 bottom
+//   window_probe.exe edits [TITLE]
+//                                 one line per shown text box: "edit", whether it has a vertical scroll bar
+//                                 (scroll or plain), its height in pixels and its text's first line
+//   window_probe.exe focus [TITLE]
+//                                 the control that has the keyboard in the window: "focus", its class, for a
+//                                 text box "selected" or "unselected", then its text
 //   window_probe.exe dpi          the screen's resolution in dots per inch as Windows gives it to programs
 //   window_probe.exe watch TITLE SECONDS
 //                                 prints "watching", then "seen" once a window with exactly this title is
@@ -208,6 +218,69 @@ int fill(const std::wstring& title, const std::wstring& text) {
     return 0;
 }
 
+void print_rect(const char* kind, const RECT& r) {
+    std::printf("%s %ld %ld %ld %ld\n", kind, r.left, r.top, r.right, r.bottom);
+}
+
+int list_places(const std::wstring& title) {
+    for (HWND window : shown_windows_titled(title)) {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+        print_rect("area", monitor.rcWork);
+        RECT frame{};
+        GetWindowRect(window, &frame);
+        print_rect("frame", frame);
+    }
+    return 0;
+}
+
+bool is_text_box(HWND control) {
+    const std::wstring kind = class_of(control);
+    return _wcsicmp(kind.c_str(), L"Edit") == 0 || _wcsnicmp(kind.c_str(), L"RichEdit", 8) == 0;
+}
+
+std::string first_line(HWND control) {
+    const auto length = SendMessageW(control, WM_GETTEXTLENGTH, 0, 0);
+    std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1);
+    SendMessageW(control, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+    std::wstring text(buffer.data());
+    return utf8(text.substr(0, text.find_first_of(L"\r\n")));
+}
+
+int list_edits(const std::wstring& title) {
+    for (HWND window : shown_windows_titled(title)) {
+        for (HWND box : shown_controls(window, L"Edit")) {
+            const bool scroll = (GetWindowLongW(box, GWL_STYLE) & WS_VSCROLL) != 0;
+            RECT place{};
+            GetWindowRect(box, &place);
+            std::printf("edit %s %ld %s\n", scroll ? "scroll" : "plain", place.bottom - place.top,
+                        first_line(box).c_str());
+        }
+    }
+    return 0;
+}
+
+int focus(const std::wstring& title) {
+    for (HWND window : shown_windows_titled(title)) {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) || !info.hwndFocus) continue;
+        if (GetAncestor(info.hwndFocus, GA_ROOT) != window) continue;
+        std::string state;
+        if (is_text_box(info.hwndFocus)) {
+            DWORD start = 0, end = 0;
+            SendMessageW(info.hwndFocus, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                         reinterpret_cast<LPARAM>(&end));
+            state = end > start ? " selected" : " unselected";
+        }
+        std::printf("focus %s%s %s\n", utf8(class_of(info.hwndFocus)).c_str(), state.c_str(),
+                    first_line(info.hwndFocus).c_str());
+        return 0;
+    }
+    return 1;
+}
+
 int dpi() {
     HDC screen = GetDC(nullptr);
     std::printf("%d\n", GetDeviceCaps(screen, LOGPIXELSY));
@@ -239,11 +312,14 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"dismiss") return dismiss();
     if (command == L"owner") return owner();
     if (command == L"fill" && argc > 3) return fill(argv[2], argv[3]);
+    if (command == L"places") return list_places(argc > 2 ? argv[2] : L"Brenvik");
+    if (command == L"edits") return list_edits(argc > 2 ? argv[2] : L"Brenvik");
+    if (command == L"focus") return focus(argc > 2 ? argv[2] : L"Brenvik");
     if (command == L"dpi") return dpi();
     if (command == L"watch" && argc > 3) return watch(argv[2], _wtoi(argv[3]));
     std::fprintf(
         stderr,
         "usage: window_probe.exe buttons [TITLE] | texts [TITLE] | click TEXT [TITLE] | dismiss | owner | "
-        "fill TITLE TEXT | dpi | watch TITLE SECONDS\n");
+        "fill TITLE TEXT | places [TITLE] | edits [TITLE] | focus [TITLE] | dpi | watch TITLE SECONDS\n");
     return 2;
 }
