@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -235,6 +236,12 @@ TEST_F(ProgramRun, WithoutArgumentsTheChosenArchiveAndLayoutAreMerged) {
     // The buttons 1, 4, 6, 9 stand one under the other below the question, 42 pixels apart with the
     // fonts of the test machine; the third one's middle is 150 pixels below the window's top.
     testutil::click_at(choice->inner_x + choice->width / 2, choice->inner_y + 150);
+    // The result window bears the same title: it is looked for once the choice window has gone.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::ranges::count(testutil::windows_titled("Brenvik"), choice->id) > 0 &&
+           std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 
     const std::optional<WindowInfo> result = testutil::wait_for_window(pid, "Brenvik");
     ASSERT_TRUE(result) << "no result window";

@@ -30,6 +30,9 @@
 //   window_probe.exe focus [TITLE]
 //                                 the control that has the keyboard in the window: "focus", its class, for a
 //                                 text box "selected" or "unselected", then its text
+//   window_probe.exe unmark-focus [TITLE]
+//                                 the control that has the keyboard in the window draws itself without its
+//                                 focus mark, as if the keyboard had left it (it stays where it is)
 //   window_probe.exe dpi          the screen's resolution in dots per inch as Windows gives it to programs
 //   window_probe.exe watch TITLE SECONDS
 //                                 prints "watching", then "seen" once a window with exactly this title is
@@ -261,21 +264,38 @@ int list_edits(const std::wstring& title) {
     return 0;
 }
 
+// The control of the window that has the keyboard, if any.
+HWND focused_control(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) || !info.hwndFocus)
+        return nullptr;
+    return GetAncestor(info.hwndFocus, GA_ROOT) == window ? info.hwndFocus : nullptr;
+}
+
+int unmark_focus(const std::wstring& title) {
+    for (HWND window : shown_windows_titled(title)) {
+        if (HWND control = focused_control(window)) {
+            SendMessageW(control, WM_KILLFOCUS, 0, 0);
+            RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        }
+    }
+    return 0;
+}
+
 int focus(const std::wstring& title) {
     for (HWND window : shown_windows_titled(title)) {
-        GUITHREADINFO info{};
-        info.cbSize = sizeof info;
-        if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) || !info.hwndFocus) continue;
-        if (GetAncestor(info.hwndFocus, GA_ROOT) != window) continue;
+        HWND control = focused_control(window);
+        if (!control) continue;
         std::string state;
-        if (is_text_box(info.hwndFocus)) {
+        if (is_text_box(control)) {
             DWORD start = 0, end = 0;
-            SendMessageW(info.hwndFocus, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+            SendMessageW(control, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                          reinterpret_cast<LPARAM>(&end));
             state = end > start ? " selected" : " unselected";
         }
-        std::printf("focus %s%s %s\n", utf8(class_of(info.hwndFocus)).c_str(), state.c_str(),
-                    first_line(info.hwndFocus).c_str());
+        std::printf("focus %s%s %s\n", utf8(class_of(control)).c_str(), state.c_str(),
+                    first_line(control).c_str());
         return 0;
     }
     return 1;
@@ -315,11 +335,14 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"places") return list_places(argc > 2 ? argv[2] : L"Brenvik");
     if (command == L"edits") return list_edits(argc > 2 ? argv[2] : L"Brenvik");
     if (command == L"focus") return focus(argc > 2 ? argv[2] : L"Brenvik");
+    if (command == L"unmark-focus") return unmark_focus(argc > 2 ? argv[2] : L"Brenvik");
     if (command == L"dpi") return dpi();
     if (command == L"watch" && argc > 3) return watch(argv[2], _wtoi(argv[3]));
     std::fprintf(
         stderr,
         "usage: window_probe.exe buttons [TITLE] | texts [TITLE] | click TEXT [TITLE] | dismiss | owner | "
-        "fill TITLE TEXT | places [TITLE] | edits [TITLE] | focus [TITLE] | dpi | watch TITLE SECONDS\n");
+        "fill TITLE TEXT | places [TITLE] | edits [TITLE] | focus [TITLE] | unmark-focus [TITLE] | dpi | "
+        "watch "
+        "TITLE SECONDS\n");
     return 2;
 }
