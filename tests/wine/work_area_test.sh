@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The windows on a desktop as sellers have it: openbox framing them and a taskbar across the bottom of the
 # screen that it reserves (_NET_WM_STRUT; tests/support/taskbar), 48 pixels high at 96 DPI and 72 at
-# 144, in a Wine prefix of this test's own. At each DPI: the error window, the result window and the print
+# 144, in a Wine prefix of this test's own. At each DPI (in Russian, then in Kazakh): the error window, the result window and the print
 # preview it opens lie wholly within the work area Windows reports, each preview button inside the
 # window and pressed there; buttons are as high as Windows draws them (23 and 35 pixels); the error
 # window's text boxes have a scroll bar only when their text does not fit, and Tab shows where the
@@ -94,7 +94,9 @@ damaged_win="$orders_win\\повреждён.zip"
 archive_win="$orders_win\\накладные 17.12.zip"
 merged_name='накладные 17.12_Brenvik_MERGED_4up.pdf'
 
+# Russian at 96 DPI, Kazakh at 144.
 for dpi in 96 144; do
+  lang=$([[ $dpi == 96 ]] && echo ru || echo kk)
   height=$((dpi == 96 ? 23 : 35))
   use_taskbar $((dpi == 96 ? 48 : 72))
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1 ||
@@ -102,7 +104,7 @@ for dpi in 96 144; do
   wineserver -w
   [[ $(probe dpi) == "$dpi" ]] || fail "with LogPixels set to $dpi, Wine gives programs $(probe dpi) DPI"
   install_program
-  save_language ru
+  save_language "$lang"
   python3 -c 'import sys; open(sys.argv[1], "wb").write(b"PK\x03\x04" + bytes(range(256)) * 8)' \
     "$(unix_path "$damaged_win")"
 
@@ -120,14 +122,14 @@ for dpi in 96 144; do
   [[ $(wait_program) == 1 ]] || fail "the damaged archive did not end with status 1"
 
   start_program "$archive_win" 4
-  print=$(catalogue ru btn_print)
+  print=$(catalogue "$lang" btn_print)
   listing=$(buttons_when_shown 1 "$print")
   check_within "the result window"
   check_heights "the result window" $height "$listing"
   focus=$(tab_through "$(wait_window Brenvik)" 9)
   grep -q 't.me/' <<<"$focus" || fail "at $dpi DPI Tab does not reach the chat's link:"$'\n'"$focus"
   probe click "$print" || fail "the result window's button \"$print\" could not be pressed"
-  preview_title=$(catalogue ru print_title "name=$merged_name")
+  preview_title=$(catalogue "$lang" print_title "name=$merged_name")
   wait_window "$preview_title" >/dev/null
   sleep 2
   check_within "the print preview" "$preview_title"
@@ -141,7 +143,7 @@ area, frame = (line.split()[1:] for line in sys.stdin.read().splitlines()[:2])
 buttons = [line.split()[1:5] for line in sys.argv[1].splitlines() if line.startswith("button ")]
 if any(int(b[3]) > int(area[3]) for b in buttons):
     sys.exit(1)' "$listing" || fail "a button of the preview at $dpi DPI lies under the taskbar:"$'\n'"$listing"
-  probe click "$(catalogue ru btn_close)" "$preview_title" || fail "the preview's close button could not be pressed"
+  probe click "$(catalogue "$lang" btn_close)" "$preview_title" || fail "the preview's close button could not be pressed"
   for ((i = 0; i < 100; i++)); do
     [[ -z $(probe places "$preview_title") ]] && break
     sleep 0.1
