@@ -23,9 +23,9 @@ namespace brenvik {
 
 namespace {
 
+// The least width; the height is what the question, the four layouts and the two option boxes under
+// them take, with no empty band below.
 constexpr int WIDTH = 320;
-// Room for the question, the four layouts and the two option boxes under them.
-constexpr int HEIGHT = 250;
 constexpr int BUTTON_CHARS = 24;
 
 // The layout of the last run when the seller has one, else the first: Enter takes it.
@@ -52,9 +52,7 @@ wxButton* add_buttons(wxDialog* win, wxSizer* column, const std::string& lang, C
     const int preferred = preferred_layout();
     wxButton* preferred_button = nullptr;
     for (const int nup : SUPPORTED_NUP) {
-        auto* button = new wxButton(win, wxID_ANY, wx_text(mode_name(nup, lang)), wxDefaultPosition,
-                                    wxDefaultSize, wxBU_EXACTFIT);
-        set_width_chars(button, BUTTON_CHARS);
+        wxButton* button = new_button(win, wx_text(mode_name(nup, lang)), BUTTON_CHARS);
         button->Bind(wxEVT_BUTTON, [win, nup, &choice](wxCommandEvent&) {
             choice.nup = nup;
             choice.options = {choice.trim_margins->GetValue(), choice.cut_guides->GetValue()};
@@ -116,9 +114,9 @@ std::optional<int> simple_choice(wxWindow* root) {
     add_option_boxes(win, column, lang, choice);
     column->AddSpacer(win->FromDIP(10));
     win->SetSizer(column);
-    // At least the usual size; larger where the system draws text larger.
+    // At least the usual width; larger where the system draws text larger.
     make_default(preferred);
-    center_window(win, WIDTH, HEIGHT);
+    center_window(win, WIDTH, 0);
     run_until_destroyed(win);
     if (choice.nup) save_options(choice.options);
     return choice.nup;

@@ -6,6 +6,7 @@
 #include <wx/evtloop.h>
 #include <wx/fontenum.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 #include <wx/window.h>
@@ -74,14 +75,21 @@ wxFont ui_font(int points, bool bold) {
 
 namespace {
 
-// What a button adds around its label (frame and inner padding), measured on a fresh button of the same
-// font: a button that has been given a width reports that width as its best size, label and all.
-int button_frame(wxButton* button) {
-    auto* probe = new wxButton(button->GetParent(), wxID_ANY, "x", wxDefaultPosition, wxDefaultSize,
+// The height of the system's push button at 96 DPI: 14 dialog units of the dialog font, which Windows
+// scales with the display (35 pixels at 144 DPI).
+constexpr int SYSTEM_BUTTON_HEIGHT = 23;
+
+// What a button adds around its label (padding and frame), and its height, measured on a fresh button of
+// the same font and style whose label is wider than any least width the toolkit gives a button: a button
+// that has been given a width reports that width as its best size, label and all.
+wxSize button_frame(wxButton* button) {
+    const wxString sample(wxUniChar('x'), 40);
+    auto* probe = new wxButton(button->GetParent(), wxID_ANY, sample, wxDefaultPosition, wxDefaultSize,
                                button->GetWindowStyle());
     probe->Hide();
     probe->SetFont(button->GetFont());
-    const int frame = probe->GetBestSize().x - probe->GetTextExtent("x").x;
+    const wxSize best = probe->GetBestSize();
+    const wxSize frame(best.x - probe->GetTextExtent(sample).x, best.y);
     probe->Destroy();
     return frame;
 }
@@ -89,12 +97,29 @@ int button_frame(wxButton* button) {
 }  // namespace
 
 void set_width_chars(wxButton* button, int chars, const std::vector<wxString>& labels) {
-    int text = chars * button->GetCharWidth();
-    text = std::max(text, button->GetTextExtent(button->GetLabelText()).x);
+    int text = button->GetTextExtent(button->GetLabelText()).x;
     for (const wxString& label : labels) text = std::max(text, button->GetTextExtent(label).x);
-    const int width = text + button_frame(button);
-    button->SetMinSize(wxSize(width, -1));
-    button->SetSize(width, button->GetBestSize().y);
+    const wxSize frame = button_frame(button);
+    const int width = std::max(chars * button->GetCharWidth(), text + frame.x);
+    const wxSize size(width, std::max(frame.y, button->FromDIP(SYSTEM_BUTTON_HEIGHT)));
+    button->SetMinSize(size);
+    button->SetSize(size);
+}
+
+wxButton* new_button(wxWindow* parent, const wxString& label, int chars,
+                     const std::vector<wxString>& labels) {
+    auto* button = new wxButton(parent, wxID_ANY, label);
+    set_width_chars(button, chars, labels);
+    return button;
+}
+
+void mark_focus_when_tabbed(wxTextCtrl* box) {
+    box->Bind(wxEVT_SET_FOCUS, [box](wxFocusEvent& event) {
+        event.Skip();
+        if (wxGetMouseState().LeftIsDown()) return;
+        // After the toolkit's own handling, which puts the caret back where it was.
+        box->CallAfter([box] { box->SelectAll(); });
+    });
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <wx/string.h>
 
 class wxButton;
+class wxTextCtrl;
 class wxDialog;
 class wxTopLevelWindow;
 class wxWindow;
@@ -24,9 +25,19 @@ wxString wx_text(std::string_view text);
 // "Segoe UI" at the given size in points; where that family is not installed, the system's sans font.
 wxFont ui_font(int points, bool bold = false);
 
-// Makes a button `chars` average characters of its font wide, plus its frame, and never narrower than its
-// label or any of `labels` (texts it is going to carry): a label is never cut.
+// Makes a button `chars` average characters of its font wide, and never narrower than its label or any of
+// `labels` (texts it is going to carry) with the system's padding and frame around it: a label is never cut,
+// nor touched by the focus mark. It is at least as high as the system draws a button (23 pixels at 96 DPI, 35
+// at 144).
 void set_width_chars(wxButton* button, int chars, const std::vector<wxString>& labels = {});
+
+// A push button of every window: the system's padding around `label`, sized as set_width_chars does.
+wxButton* new_button(wxWindow* parent, const wxString& label, int chars,
+                     const std::vector<wxString>& labels = {});
+
+// A read-only text box that shows it has the keyboard: reached with Tab, its text is selected, as in a
+// system dialog; a click puts the caret where it was made.
+void mark_focus_when_tabbed(wxTextCtrl* box);
 
 // Breaks text into lines no wider than `width` pixels in the window's font: at the last separator that
 // fits (a space, which goes, or the place after "_", "-", ")" and before ".", "(", which keeps a file

@@ -2,7 +2,6 @@
 
 #include <wx/button.h>
 #include <wx/dialog.h>
-#include <wx/display.h>
 #include <wx/hyperlink.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -34,7 +33,8 @@ constexpr int SIDES = 18;
 constexpr int FAILURE_LINES = 8;
 constexpr int PATH_LINES = 3;
 constexpr int FEWEST_FAILURE_LINES = 2;
-constexpr int FEWEST_PATH_LINES = 1;
+// Two at least for a box that scrolls: beside one line a scroll bar's arrows are squashed.
+constexpr int FEWEST_PATH_LINES = 2;
 const wxColour TITLE_COLOUR("#991b1b");
 
 // The error window must open even when the settings cannot be read.
@@ -55,31 +55,59 @@ wxStaticText* label(wxWindow* win, const wxString& text, int width) {
 }
 
 // A text the seller can select and copy: wrapped at the box's width, as tall as its lines up to a bound,
-// scrolling beyond it.
+// scrolling beyond it. The scroll bar is there only while the text does not fit: a bar that cannot move
+// says there is more where there is none, and beside one line its arrows are squashed.
 class TextBox {
 public:
-    TextBox(wxWindow* win, const wxString& text, int most_lines, int fewest_lines) : fewest_(fewest_lines) {
-        box_ = new wxTextCtrl(win, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                              wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP);
-        box_->SetFont(ui_font(9));
-        box_->ChangeValue(text);
-        width_ = win->FromDIP(WRAP);
+    TextBox(wxWindow* win, const wxString& text, int most_lines, int fewest_lines)
+        : win_(win), text_(text), width_(win->FromDIP(WRAP)) {
+        box_ = make(true);
         // Lines are counted at the width left beside a scroll bar, so a line is never counted short.
         const int text_width = width_ - box_->GetSizeFromTextSize(0, box_->GetCharHeight()).x;
-        const auto lines = static_cast<int>(wxSplit(wrap_text(box_, text, text_width), '\n', '\0').size());
-        show_lines(std::min(lines, most_lines));
+        lines_ = static_cast<int>(wxSplit(wrap_text(box_, text, text_width), '\n', '\0').size());
+        fewest_ = std::min(fewest_lines, lines_);
+        if (lines_ <= most_lines) {
+            box_->Destroy();
+            box_ = make(false);
+        }
+        holder_->Add(box_);
+        show_lines(std::min(lines_, most_lines));
     }
 
+    // What the window stacks: the box, in a holder of its own where it can be replaced.
+    wxSizer* holder() const { return holder_; }
     wxTextCtrl* control() const { return box_; }
 
     // Gives up to `pixels` of its height, keeping its fewest lines; returns what it gave.
     int give_way(int pixels) {
         const int before = box_->GetMinSize().y;
-        show_lines(std::max(fewest_, shown_ - (pixels + line_height() - 1) / line_height()));
+        const int lines = std::max(fewest_, shown_ - (pixels + line_height() - 1) / line_height());
+        if (lines < lines_ && box_->HasFlag(wxTE_NO_VSCROLL)) scroll_from_now();
+        show_lines(lines);
         return before - box_->GetMinSize().y;
     }
 
 private:
+    wxTextCtrl* make(bool scroll) {
+        auto* box =
+            new wxTextCtrl(win_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                           wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP | (scroll ? 0 : wxTE_NO_VSCROLL));
+        box->SetFont(ui_font(9));
+        box->ChangeValue(text_);
+        mark_focus_when_tabbed(box);
+        return box;
+    }
+
+    // The text no longer fits: the box is made again with a scroll bar, in its place and in the Tab key's
+    // order.
+    void scroll_from_now() {
+        wxTextCtrl* old = box_;
+        box_ = make(true);
+        box_->MoveAfterInTabOrder(old);
+        holder_->Replace(old, box_);
+        old->Destroy();
+    }
+
     int line_height() const { return box_->GetCharHeight(); }
 
     void show_lines(int lines) {
@@ -89,10 +117,14 @@ private:
         box_->SetMinSize(wxSize(width_, lines * line_height() + frame));
     }
 
-    wxTextCtrl* box_;
+    wxWindow* win_;
+    wxString text_;
+    wxBoxSizer* holder_ = new wxBoxSizer(wxVERTICAL);
+    wxTextCtrl* box_ = nullptr;
     int width_ = 0;
+    int lines_ = 0;
     int shown_ = 0;
-    int fewest_;
+    int fewest_ = 0;
 };
 
 // "Send the log to": the catalogue's words around the chat's address, the address a link the desktop
@@ -118,8 +150,7 @@ wxSizer* send_log_line(wxWindow* win, const std::string& lang, Dialogs& desktop)
 }
 
 wxButton* add_button(wxDialog* win, wxSizer* row, const wxString& label, int chars) {
-    auto* button = new wxButton(win, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    set_width_chars(button, chars);
+    wxButton* button = new_button(win, label, chars);
     row->Add(button, 0, wxLEFT | wxRIGHT, win->FromDIP(6));
     return button;
 }
@@ -131,11 +162,10 @@ void stack(wxDialog* win, wxSizer* column, Element* element, int above) {
     column->Add(element, 0, wxLEFT | wxRIGHT, win->FromDIP(SIDES));
 }
 
-// The window never grows past the screen it is on: where it would, the boxes give way, the failure's
+// The window never grows past the work area it is on: where it would, the boxes give way, the failure's
 // first, down to their fewest lines. True when one did.
 bool fit_screen(wxDialog* win, const std::vector<TextBox*>& boxes) {
-    const int frame = win->GetSize().y - win->GetClientSize().y;
-    const int excess = win->GetSizer()->GetMinSize().y + frame - wxDisplay(win).GetClientArea().height;
+    const int excess = win->GetSizer()->GetMinSize().y - room_on_screen(win).y;
     int given = 0;
     for (TextBox* box : boxes) {
         if (given < excess) given += box->give_way(excess - given);
@@ -171,10 +201,10 @@ void show_error_window(std::string_view title, const FailureWords& words, const 
     column->AddSpacer(win->FromDIP(18));
     column->Add(title_label, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT, win->FromDIP(SIDES));
     column->AddSpacer(win->FromDIP(8));
-    stack(win, column, failure.control(), 8);
+    stack(win, column, failure.holder(), 8);
     if (advice) stack(win, column, advice, 8);
     stack(win, column, log_saved, 10);
-    stack(win, column, log_path.control(), 6);
+    stack(win, column, log_path.holder(), 6);
     stack(win, column, send_log, 8);
     column->Add(row, 0, wxALIGN_CENTER_HORIZONTAL | wxTOP | wxBOTTOM, win->FromDIP(10));
     win->SetSizer(column);

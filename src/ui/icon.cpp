@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/app_path.h"
@@ -19,8 +20,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-wxSize screen_size(const wxTopLevelWindow* win) {
-    return wxDisplay(win).GetGeometry().GetSize();
+// What a desktop's frame adds to a window's width and height at least, at 100 % display scaling, while it
+// is not known: before the window manager has framed the window.
+constexpr int FRAME_ALLOWANCE = 16;
+constexpr int TITLE_BAR_ALLOWANCE = 40;
+
+ScreenRect rect_of(const wxRect& r) {
+    return {r.x, r.y, r.width, r.height};
+}
+
+// A start that keeps a length within a room beginning at `from`, where it fits; else the room's start.
+int within(int start, int from, int room, int length) {
+    return std::max(from, std::min(start, from + room - length));
+}
+
+// The window of the program that this one opens over, when that one is on the screen.
+const wxTopLevelWindow* shown_owner(const wxTopLevelWindow* win) {
+    const auto* owner = dynamic_cast<const wxTopLevelWindow*>(win->GetParent());
+    return owner && owner->IsShown() ? owner : nullptr;
 }
 
 bool has_fixed_size(const wxTopLevelWindow* win) {
@@ -46,10 +63,25 @@ void move_to(wxTopLevelWindow* win, Position p) {
     win->SetSize(p.x, p.y, wxDefaultCoord, wxDefaultCoord, wxSIZE_USE_EXISTING | wxSIZE_ALLOW_MINUS_ONE);
 }
 
+enum class Rule { half, third };
+
+// Where the window goes at its present size, frame included.
+Position placement(const wxTopLevelWindow* win, Rule rule) {
+    const wxSize size = win->GetSize();
+    const ScreenRect area = work_area(win);
+    if (const wxTopLevelWindow* owner = shown_owner(win)) {
+        const wxPoint at = owner->GetScreenPosition();
+        const int title_bar = owner->ClientToScreen(wxPoint(0, 0)).y - at.y;
+        const ScreenRect frame{at.x, at.y, owner->GetSize().x, owner->GetSize().y};
+        return owner_centred_position(area, frame, title_bar, size.x, size.y);
+    }
+    return rule == Rule::half ? half_rule_position(area, size.x, size.y)
+                              : third_rule_position(area, size.x, size.y);
+}
+
 void place_by_half_rule(wxTopLevelWindow* win, wxSize size) {
-    const wxSize screen = screen_size(win);
     hold_client_size(win, size);
-    move_to(win, half_rule_position(screen.x, screen.y, size.x, size.y));
+    move_to(win, placement(win, Rule::half));
 }
 
 void ensure_icon_handlers() {
@@ -59,13 +91,33 @@ void ensure_icon_handlers() {
 
 }  // namespace
 
-Position half_rule_position(int screen_width, int screen_height, int width, int height) {
-    return {std::max(0, (screen_width - width) / 2), std::max(0, (screen_height - height) / 2)};
+Position half_rule_position(const ScreenRect& area, int width, int height) {
+    return {area.x + std::max(0, (area.width - width) / 2), area.y + std::max(0, (area.height - height) / 2)};
 }
 
-Position third_rule_position(int screen_width, int screen_height, int width, int height) {
+Position third_rule_position(const ScreenRect& area, int width, int height) {
     const auto floor_div = [](int a, int b) { return static_cast<int>(std::floor(double(a) / b)); };
-    return {floor_div(screen_width - width, 2), floor_div(screen_height - height, 3)};
+    return {within(area.x + floor_div(area.width - width, 2), area.x, area.width, width),
+            within(area.y + floor_div(area.height - height, 3), area.y, area.height, height)};
+}
+
+Position owner_centred_position(const ScreenRect& area, const ScreenRect& owner, int title_bar, int width,
+                                int height) {
+    const int x = owner.x + (owner.width - width) / 2;
+    const int y = std::max(owner.y + (owner.height - height) / 2, owner.y + title_bar);
+    return {within(x, area.x, area.width, width), within(y, area.y, area.height, height)};
+}
+
+ScreenRect work_area(const wxTopLevelWindow* win) {
+    const wxTopLevelWindow* owner = shown_owner(win);
+    return rect_of(wxDisplay(owner ? owner : win).GetClientArea());
+}
+
+wxSize room_on_screen(const wxTopLevelWindow* win) {
+    const ScreenRect area = work_area(win);
+    wxSize frame = win->GetSize() - win->GetClientSize();
+    frame.IncTo(win->FromDIP(wxSize(FRAME_ALLOWANCE, TITLE_BAR_ALLOWANCE)));
+    return {area.width - frame.x, area.height - frame.y};
 }
 
 namespace {
@@ -124,9 +176,7 @@ void center_window(wxTopLevelWindow* win, const std::function<void()>& measure) 
 void _center(wxTopLevelWindow* win) {
     apply(win);
     win->Layout();
-    const wxSize size = win->GetClientSize();
-    const wxSize screen = screen_size(win);
-    move_to(win, third_rule_position(screen.x, screen.y, size.x, size.y));
+    move_to(win, placement(win, Rule::third));
 }
 
 void set_icon(wxTopLevelWindow* win) {

@@ -35,9 +35,7 @@ wxButton* fill(wxDialog* win, std::optional<std::string>& chosen) {
               win->FromDIP(16));
     for (std::size_t column = 0; column < LANGUAGES.size(); ++column) {
         const std::string code(LANGUAGES[column]);
-        auto* button = new wxButton(win, wxID_ANY, wx_text(t("language_" + code, code)), wxDefaultPosition,
-                                    wxDefaultSize, wxBU_EXACTFIT);
-        set_width_chars(button, BUTTON_CHARS);
+        wxButton* button = new_button(win, wx_text(t("language_" + code, code)), BUTTON_CHARS);
         button->Bind(wxEVT_BUTTON, [win, code, &chosen](wxCommandEvent&) {
             chosen = code;
             win->Destroy();

@@ -3,7 +3,6 @@
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
-#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
@@ -42,8 +41,6 @@ constexpr int PAD = 12;
 constexpr int GAP = 6;
 constexpr int MARGIN = 10;  // the desk around a sheet
 constexpr int SCROLL_STEP = 24;
-// What a desktop's title bar and frame take at least, besides the window's inner height.
-constexpr int FRAME_ALLOWANCE = 48;
 constexpr int BUTTON_CHARS = 10;
 
 // Zoom as a share of the sheet's real size on the screen.
@@ -195,10 +192,9 @@ private:
         if (tools_->CalcMin().x > room_width()) arrange(false);
     }
 
-    // How wide the window's content may be on its screen.
+    // How wide the window's content may be within the work area.
     int room_width() const {
-        const wxRect area = wxDisplay(win_).GetClientArea();
-        return std::max(win_->FromDIP(160), area.width - win_->FromDIP(2 * PAD + 16));
+        return std::max(win_->FromDIP(160), room_on_screen(win_).x - win_->FromDIP(2 * PAD));
     }
 
     wxSizer* build_actions() {
@@ -211,9 +207,7 @@ private:
     // A button whose action, when it fails, leaves the preview as it was and says why.
     template <class Action>
     wxButton* add_button(wxSizer* row, const char* key, Action action) {
-        auto* button = new wxButton(win_, wxID_ANY, wx_text(t(key, lang_)), wxDefaultPosition, wxDefaultSize,
-                                    wxBU_EXACTFIT);
-        set_width_chars(button, BUTTON_CHARS);
+        wxButton* button = new_button(win_, wx_text(t(key, lang_)), BUTTON_CHARS);
         buttons_.push_back(button);
         button->Bind(wxEVT_BUTTON, [this, action](wxCommandEvent&) { act(action); });
         row->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, win_->FromDIP(GAP / 2));
@@ -254,15 +248,14 @@ private:
         show_sheet(index_, std::nullopt);
     }
 
-    // As tall as the screen allows beside the rows of buttons, and as wide as the first sheet at that
+    // As tall as the work area allows beside the rows of buttons, and as wide as the first sheet at that
     // height, or the row above it.
     wxSize view_size() const {
         const wxSize tools = tools_->CalcMin();
         const wxSize actions = actions_->CalcMin();
-        const wxRect area = wxDisplay(win_).GetClientArea();
-        const int besides = tools.y + actions.y + win_->FromDIP(4 * PAD + FRAME_ALLOWANCE);
+        const int besides = tools.y + actions.y + win_->FromDIP(4 * PAD);
         const int margins = 2 * win_->FromDIP(MARGIN);
-        const int height = std::max(win_->FromDIP(160), area.height - besides);
+        const int height = std::max(win_->FromDIP(160), room_on_screen(win_).y - besides);
         const SheetSize first = reading(pdf_, [this] { return reader_->size(0); });
         const int sheet_width = static_cast<int>((height - margins) * first.width / first.height) + margins;
         const int width = std::clamp(std::max(sheet_width, tools.x), win_->FromDIP(160), room_width());

@@ -21,9 +21,7 @@ constexpr int PADDING = 18;
 constexpr int BUTTON_CHARS = 10;
 
 wxButton* add_answer(wxDialog* win, wxSizer* row, const std::string& text, bool answer, bool& yes) {
-    auto* button =
-        new wxButton(win, wxID_ANY, wx_text(text), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    set_width_chars(button, BUTTON_CHARS);
+    wxButton* button = new_button(win, wx_text(text), BUTTON_CHARS);
     button->Bind(wxEVT_BUTTON, [win, answer, &yes](wxCommandEvent&) {
         yes = answer;
         win->Destroy();

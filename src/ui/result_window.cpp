@@ -3,9 +3,9 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
-#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/gbsizer.h>
+#include <wx/hyperlink.h>
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -41,10 +41,6 @@ constexpr int HINT_WRAP = 700;
 constexpr int DETAILS_WRAP = 760;
 constexpr int LINK_WRAP = 740;
 const wxColour LINK_COLOUR("#2563eb");
-// What a desktop's frame adds to a window's width and height at least, while the window has not been
-// shown and the frame's real size is not known yet.
-constexpr int FRAME_ALLOWANCE = 16;
-constexpr int TITLE_BAR_ALLOWANCE = 40;
 // Lines of the details a screen too small for all of them still shows; the rest scroll.
 constexpr int FEWEST_DETAIL_LINES = 3;
 // Between the buttons of the grid.
@@ -122,12 +118,15 @@ private:
         title_label_ = add_label(column, ui_font(16, true), 20, 8);
         hint_label_ = add_label(column, ui_font(12), 0, 14);
         details_label_ = add_details(column, 12);
-        tg_label_ = add_label(column, ui_font(10), 0, 16);
+        tg_label_ = add_label(column, ui_font(10), 0, 0);
         tg_label_->SetForegroundColour(LINK_COLOUR);
         tg_label_->SetCursor(wxCursor(wxCURSOR_HAND));
         tg_label_->Bind(wxEVT_LEFT_DOWN,
                         [this](wxMouseEvent&) { services_.dialogs.open_url(telegram_url()); });
+        add_chat_link(column, 16);
         column->Add(build_buttons(), 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT, win_->FromDIP(PAD));
+        // After the buttons in the Tab key's order: the files come first.
+        tg_link_->MoveAfterInTabOrder(buttons_.back());
         column->AddSpacer(win_->FromDIP(18));
         win_->SetSizer(column);
         text_room_ = text_room();
@@ -162,9 +161,7 @@ private:
         const wxSize text = details_label_->GetMinSize();
         details_box_->SetMinSize(text);
         details_box_->FitInside();
-        const int frame =
-            std::max(win_->GetSize().y - win_->GetClientSize().y, win_->FromDIP(TITLE_BAR_ALLOWANCE));
-        const int excess = win_->GetSizer()->CalcMin().y + frame - wxDisplay(win_).GetClientArea().height;
+        const int excess = win_->GetSizer()->CalcMin().y - room_on_screen(win_).y;
         if (excess <= 0) return;
         if (!details_scroll_) {
             // The details are wrapped again beside the scroll bar, and measured again.
@@ -184,14 +181,10 @@ private:
 
     int scroll_bar_width() const { return wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, win_); }
 
-    // How wide a text may be for the window and its padding to stay on the screen: on an 800-pixel screen
-    // less than the details' wrap width. A label squeezed below its text's width would wrap the text
-    // once more by itself and lose the lines at its bottom.
-    int text_room() const {
-        const int frame =
-            std::max(win_->GetSize().x - win_->GetClientSize().x, win_->FromDIP(FRAME_ALLOWANCE));
-        return wxDisplay(win_).GetGeometry().width - frame - 2 * win_->FromDIP(PAD);
-    }
+    // How wide a text may be for the window and its padding to stay within the work area: on an 800-pixel
+    // screen less than the details' wrap width. A label squeezed below its text's width would wrap the
+    // text once more by itself and lose the lines at its bottom.
+    int text_room() const { return room_on_screen(win_).x - 2 * win_->FromDIP(PAD); }
 
     // A label whose lines are centred, centred in the window.
     wxStaticText* add_label(wxSizer* column, const wxFont& font, int above, int below) {
@@ -202,6 +195,19 @@ private:
         column->Add(label, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT, win_->FromDIP(PAD));
         column->AddSpacer(win_->FromDIP(below));
         return label;
+    }
+
+    // The chat's address under the words that invite to it: a link that Tab reaches and Enter opens.
+    void add_chat_link(wxSizer* column, int below) {
+        const std::string url = telegram_url();
+        tg_link_ = new wxHyperlinkCtrl(win_, wxID_ANY, wx_text(url), wx_text(url), wxDefaultPosition,
+                                       wxDefaultSize, wxHL_ALIGN_CENTRE | wxNO_BORDER);
+        tg_link_->SetFont(ui_font(10));
+        tg_link_->SetNormalColour(LINK_COLOUR);
+        tg_link_->SetVisitedColour(LINK_COLOUR);
+        tg_link_->Bind(wxEVT_HYPERLINK, [this, url](wxHyperlinkEvent&) { services_.dialogs.open_url(url); });
+        column->Add(tg_link_, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT, win_->FromDIP(PAD));
+        column->AddSpacer(win_->FromDIP(below));
     }
 
     // The details: a label in a box of their own, which scrolls on a screen too small for all of them.
@@ -220,8 +226,7 @@ private:
     wxSizer* build_buttons() {
         grid_ = new wxGridBagSizer(win_->FromDIP(BUTTON_GAP_Y), win_->FromDIP(BUTTON_GAP_X));
         for (std::size_t i = 0; i < BUTTONS.size(); ++i) {
-            buttons_[i] =
-                new wxButton(win_, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+            buttons_[i] = new wxButton(win_, wxID_ANY, wxString());
         }
         on_click(ALL, [this] { open_all_pdf(); });
         on_click(NEW, [this] { open_new_pdf(); });
@@ -353,10 +358,19 @@ private:
         set_text(title_label_, t(nothing_new ? "done_title_nothing_new" : "done_title", lang), 0);
         set_text(hint_label_, t(nothing_new ? "done_hint_nothing_new" : "done_hint", lang), wrap(HINT_WRAP));
         set_text(details_label_, build_details(result_, lang), details_wrap());
-        set_text(tg_label_, t("telegram_line", lang, {{"url", telegram_url()}}), wrap(LINK_WRAP));
+        set_text(tg_label_, chat_words(lang), wrap(LINK_WRAP));
         for (std::size_t i = 0; i < BUTTONS.size(); ++i) {
             buttons_[i]->SetLabel(wx_text(t(BUTTONS[i].key, lang)));
         }
+    }
+
+    // The words of the link line without the address, which the link under them shows.
+    static std::string chat_words(const std::string& lang) {
+        const std::string url = telegram_url();
+        std::string words = t("telegram_line", lang, {{"url", url}});
+        if (const std::size_t at = words.find(url); at != std::string::npos) words.erase(at, url.size());
+        while (!words.empty() && words.back() == ' ') words.pop_back();
+        return words;
     }
 
     // A wrap width at 100 % scaling as pixels on the window's display, within the room the screen has.
@@ -417,6 +431,7 @@ private:
     wxScrolledWindow* details_box_ = nullptr;
     wxStaticText* details_label_ = nullptr;
     wxStaticText* tg_label_ = nullptr;
+    wxHyperlinkCtrl* tg_link_ = nullptr;
     wxGridBagSizer* grid_ = nullptr;
     std::array<wxButton*, BUTTONS.size()> buttons_{};
     int text_room_ = DETAILS_WRAP;

@@ -4,6 +4,7 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
+#include <wx/window.h>
 #ifdef __WXMSW__
 #include <wx/msw/wrapwin.h>
 #endif
@@ -42,12 +43,16 @@ int message_box(std::string_view text, long style, wxWindow* owner) {
 
 }  // namespace
 
+wxWindow* WxDialogs::owner() const {
+    return owner_ ? owner_ : wxGetActiveWindow();
+}
+
 void WxDialogs::show_info(std::string_view text) {
-    message_box(text, wxOK | wxICON_INFORMATION, owner_);
+    message_box(text, wxOK | wxICON_INFORMATION, owner());
 }
 
 void WxDialogs::show_error(std::string_view text) {
-    message_box(text, wxOK | wxICON_ERROR, owner_);
+    message_box(text, wxOK | wxICON_ERROR, owner());
 }
 
 // The system's boxes answer in the system's language; the program's own window answers in the seller's.
@@ -57,7 +62,7 @@ bool WxDialogs::ask_yes_no(std::string_view text) {
         lang = current_language();
     } catch (...) {
     }
-    return ask_yes_no_window(owner_, text, lang);
+    return ask_yes_no_window(owner(), text, lang);
 }
 
 std::optional<std::filesystem::path> WxDialogs::choose_file(std::string_view title,

@@ -6,7 +6,8 @@ class wxWindow;
 
 namespace brenvik {
 
-// The desktop's own message boxes, file-open dialog and launchers, owned by `owner` when one is given.
+// The desktop's own message boxes, file-open dialog and launchers, owned by `owner` when one is given, else
+// by the program's active window.
 class WxDialogs : public Dialogs {
 public:
     explicit WxDialogs(wxWindow* owner = nullptr) : owner_(owner) {}
@@ -21,6 +22,10 @@ public:
     bool open_url(std::string_view url) override;
 
 private:
+    // The window a box or question opens over and is centred on: the owner given, else the window of the
+    // program the seller works in, if any.
+    wxWindow* owner() const;
+
     wxWindow* owner_;
 };
 

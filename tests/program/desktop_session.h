@@ -26,6 +26,8 @@ struct WindowInfo {
     int height = 0;
     int inner_x = 0;  // the top-left corner of the inside, on the screen
     int inner_y = 0;
+    int outer_width = 0;  // with the window manager's frame
+    int outer_height = 0;
 
     bool operator==(const WindowInfo&) const = default;
 };
@@ -72,8 +74,16 @@ inline WindowInfo window_info(unsigned long id) {
     if (text.find("Width:") == std::string::npos || text.find("Height:") == std::string::npos) return info;
     std::sscanf(text.c_str() + text.find("Width:"), "Width: %d", &info.width);
     std::sscanf(text.c_str() + text.find("Height:"), "Height: %d", &info.height);
-    std::tie(info.x, info.y) = absolute_corner(outermost_window(id));
+    const unsigned long outermost = outermost_window(id);
+    std::tie(info.x, info.y) = absolute_corner(outermost);
     std::tie(info.inner_x, info.inner_y) = absolute_corner(id);
+    const std::string frame = shell_output("xwininfo -id " + std::to_string(outermost));
+    info.outer_width = info.width;
+    info.outer_height = info.height;
+    if (frame.find("Width:") != std::string::npos && frame.find("Height:") != std::string::npos) {
+        std::sscanf(frame.c_str() + frame.find("Width:"), "Width: %d", &info.outer_width);
+        std::sscanf(frame.c_str() + frame.find("Height:"), "Height: %d", &info.outer_height);
+    }
     return info;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -97,8 +98,9 @@ protected:
 
 void expect_centred(const WindowInfo& win) {
     const auto [screen_width, screen_height] = testutil::screen_size();
-    EXPECT_EQ(win.x, std::max(0, (screen_width - win.width) / 2));
-    EXPECT_EQ(win.y, std::max(0, (screen_height - win.height) / 2));
+    // The whole window, frame included, in the middle of the screen, all of which is the work area here.
+    EXPECT_EQ(win.x, std::max(0, (screen_width - win.outer_width) / 2));
+    EXPECT_EQ(win.y, std::max(0, (screen_height - win.outer_height) / 2));
 }
 
 // The window as the screen shows it while the job runs: the light background of a drawn window, and
@@ -227,12 +229,19 @@ TEST_F(ProgramRun, WithoutArgumentsTheChosenArchiveAndLayoutAreMerged) {
     const std::optional<WindowInfo> choice = pick_archive(pid, work / "orders.zip");
     ASSERT_TRUE(choice) << "no layout choice window";
     EXPECT_EQ(choice->width, 320);
-    EXPECT_EQ(choice->height, 250);
+    // As high as its content with the fonts of the test machine, no empty band under the option boxes.
+    EXPECT_EQ(choice->height, 282);
     expect_centred(*choice);
 
-    // The buttons 1, 4, 6, 9 stand one under the other below the question, 34 pixels apart with the
-    // fonts of the test machine; the third one's middle is 126 pixels below the window's top.
-    testutil::click_at(choice->inner_x + choice->width / 2, choice->inner_y + 126);
+    // The buttons 1, 4, 6, 9 stand one under the other below the question, 42 pixels apart with the
+    // fonts of the test machine; the third one's middle is 150 pixels below the window's top.
+    testutil::click_at(choice->inner_x + choice->width / 2, choice->inner_y + 150);
+    // The result window bears the same title: it is looked for once the choice window has gone.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::ranges::count(testutil::windows_titled("Brenvik"), choice->id) > 0 &&
+           std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 
     const std::optional<WindowInfo> result = testutil::wait_for_window(pid, "Brenvik");
     ASSERT_TRUE(result) << "no result window";

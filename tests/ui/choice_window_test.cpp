@@ -51,12 +51,14 @@ TEST_F(ChoiceWindow, OffersTheFourLayoutsInOrderAndGivesTheClickedOne) {
         std::vector<std::string> labels;
         std::vector<wxRect> places;
         wxSize size;
+        wxSize outer;
         wxPoint position;
         bool resizable = true;
         wxWindow* parent = nullptr;
         when_shown([&](wxTopLevelWindow* win) {
             title = utf8(win->GetTitle());
             size = win->GetClientSize();
+            outer = win->GetSize();
             position = win->GetPosition();
             resizable = win->HasFlag(wxRESIZE_BORDER) || win->GetMinSize() != win->GetMaxSize();
             parent = win->GetParent();
@@ -76,9 +78,8 @@ TEST_F(ChoiceWindow, OffersTheFourLayoutsInOrderAndGivesTheClickedOne) {
         EXPECT_EQ(question, t("choose_mode", c.lang));
         EXPECT_EQ(labels, (std::vector<std::string>{mode_name(1, c.lang), mode_name(4, c.lang),
                                                     mode_name(6, c.lang), mode_name(9, c.lang)}));
-        EXPECT_EQ(size, wxSize(320, 250));
-        const wxSize screen = testutil::screen_size();
-        const Position centre = half_rule_position(screen.x, screen.y, 320, 250);
+        EXPECT_EQ(size.x, 320);
+        const Position centre = half_rule_position(testutil::work_area(), outer.x, outer.y);
         EXPECT_EQ(position, wxPoint(centre.x, centre.y));
         EXPECT_FALSE(resizable);
         EXPECT_EQ(parent, root);

@@ -85,22 +85,18 @@ TEST(WrapText, FileNamesBreakAtTheirSeparators) {
 TEST(ButtonWidth, CountsCharactersOfTheButtonsFont) {
     Window win = new_window();
     const auto width = [&](const char* label, int chars) {
-        auto* button = new wxButton(win.get(), wxID_ANY, wxString::FromUTF8(label), wxDefaultPosition,
-                                    wxDefaultSize, wxBU_EXACTFIT);
-        set_width_chars(button, chars);
+        wxButton* button = new_button(win.get(), wxString::FromUTF8(label), chars);
         return std::pair{button->GetMinSize().x, button->GetCharWidth()};
     };
     const auto [short_label_16, char_width] = width("OK", 16);
     EXPECT_EQ(width("Русский", 16).first, short_label_16) << "the label does not change the width";
+    EXPECT_EQ(short_label_16, 16 * char_width);
     EXPECT_EQ(width("OK", 24).first, short_label_16 + 8 * char_width);
-    EXPECT_GT(short_label_16, 16 * char_width);
 }
 
 TEST(ButtonWidth, StaysTheSameWhenSetAgainAfterANewLabel) {
     Window win = new_window();
-    auto* button =
-        new wxButton(win.get(), wxID_ANY, "Open all", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    set_width_chars(button, 17);
+    wxButton* button = new_button(win.get(), "Open all", 17);
     const int first = button->GetSize().x;
     for (const char* label : {"Open new", "Open all", "Open new"}) {
         button->SetLabel(label);
@@ -110,21 +106,25 @@ TEST(ButtonWidth, StaysTheSameWhenSetAgainAfterANewLabel) {
     }
 }
 
-TEST(ButtonWidth, IsNeverNarrowerThanItsLabelOrTheLabelsItWillCarry) {
+// The system's padding around the longest label, the same for every button of a font, with room on each
+// side for the focus mark; and at least the system's height.
+TEST(ButtonWidth, IsNeverNarrowerThanItsLabelOrTheLabelsItWillCarryWithThePadding) {
     Window win = new_window();
     const wxString long_label = wxString::FromUTF8("Удалить PDF старше 3 дней, и ещё немного");
-    auto* button =
-        new wxButton(win.get(), wxID_ANY, long_label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    set_width_chars(button, 4);
-    auto* other = new wxButton(win.get(), wxID_ANY, "OK", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    set_width_chars(other, 4, {"OK", long_label});
-    auto* plain = new wxButton(win.get(), wxID_ANY, "OK", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    set_width_chars(plain, 4);
+    wxButton* button = new_button(win.get(), long_label, 4);
+    wxButton* other = new_button(win.get(), "OK", 4, {"OK", long_label});
+    wxButton* plain = new_button(win.get(), "OK", 0);
     const int text = button->GetTextExtent(long_label).x;
     EXPECT_GT(text, 4 * button->GetCharWidth());
-    EXPECT_GE(button->GetMinSize().x, text + (plain->GetMinSize().x - 4 * plain->GetCharWidth()));
+    const int padding = plain->GetMinSize().x - plain->GetTextExtent("OK").x;
+    EXPECT_GE(padding, 2 * 6) << "text touches the edges";
+    EXPECT_EQ(button->GetMinSize().x, text + padding);
     EXPECT_GE(button->GetSize().x, button->GetMinSize().x);
     EXPECT_EQ(other->GetMinSize().x, button->GetMinSize().x);
+    for (wxButton* b : {button, other, plain}) {
+        EXPECT_GE(b->GetMinSize().y, win->FromDIP(23));
+        EXPECT_GE(b->GetMinSize().y, b->GetBestSize().y);
+    }
 }
 
 TEST(FitToContent, TakesTheContentsSizeAndHoldsIt) {

@@ -29,15 +29,16 @@
 #include "support/private_display.h"
 #include "support/temp_dir.h"
 #include "ui/controls.h"
+#include "ui/icon.h"
 
 namespace brenvik::testutil {
 
 // Each test program shows its windows on a display of its own (with the window manager the environment
 // names), so window tests run side by side: a window of one cannot cover another's or take its keys.
-inline int run_gui_tests(int argc, char** argv) {
+inline int run_gui_tests(int argc, char** argv, const std::string& screen = "800x600") {
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-    PrivateDisplay display;
+    PrivateDisplay display(screen);
     GuiSession session(argc, argv);
     return RUN_ALL_TESTS();
 }
@@ -188,5 +189,33 @@ int count_pixels(const wxImage& image, int top, int bottom, Test test) {
 inline wxSize screen_size() {
     return wxDisplay(static_cast<unsigned>(0)).GetGeometry().GetSize();
 }
+
+// The part of the test display that docked bars leave to windows.
+inline ScreenRect work_area() {
+    const wxRect area = wxDisplay(static_cast<unsigned>(0)).GetClientArea();
+    return {area.x, area.y, area.width, area.height};
+}
+
+#ifdef BRENVIK_TEST_TASKBAR
+// A taskbar `height` pixels high across the bottom of the test display while the object lives
+// (tests/support/taskbar). The window manager has taken it out of the work area once it is made.
+class Taskbar {
+public:
+    explicit Taskbar(int height) : pid_(spawn_process({BRENVIK_TEST_TASKBAR, std::to_string(height)})) {
+        const int screen = screen_size().y;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (work_area().height != screen - height && std::chrono::steady_clock::now() < end) {
+            wxTheApp->Yield();
+            wxMilliSleep(20);
+        }
+    }
+    ~Taskbar() { end_process(pid_); }
+    Taskbar(const Taskbar&) = delete;
+    Taskbar& operator=(const Taskbar&) = delete;
+
+private:
+    pid_t pid_;
+};
+#endif
 
 }  // namespace brenvik::testutil

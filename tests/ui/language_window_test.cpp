@@ -31,6 +31,7 @@ struct Seen {
     bool resizable = true;
     wxPoint position;
     wxSize size;
+    wxSize outer;
     int label_points = 0;
     bool buttons_side_by_side = false;
 };
@@ -51,6 +52,7 @@ Seen look_at(wxTopLevelWindow* win) {
     seen.resizable = win->HasFlag(wxRESIZE_BORDER) || win->GetMinSize() != win->GetMaxSize();
     seen.position = win->GetPosition();
     seen.size = win->GetClientSize();
+    seen.outer = win->GetSize();
     return seen;
 }
 
@@ -78,7 +80,7 @@ TEST_F(LanguageWindow, ReadsTheSameInEitherLanguageAndGivesTheClickedCode) {
             EXPECT_EQ(seen.buttons, (std::vector<std::string>{"Русский", "Қазақша"}));
             EXPECT_TRUE(seen.buttons_side_by_side);
             EXPECT_FALSE(seen.resizable);
-            const Position third = third_rule_position(800, 600, seen.size.x, seen.size.y);
+            const Position third = third_rule_position(testutil::work_area(), seen.outer.x, seen.outer.y);
             EXPECT_EQ(seen.position, wxPoint(third.x, third.y));
         }
     }

@@ -312,6 +312,31 @@ TEST_F(PrintPreviewTest, PagingAndZoomKeysChangeTheSheetShown) {
 }
 
 // The file printed is the one the seller is about to print: the new waybills when some are new, else all.
+// With a taskbar across the bottom of the screen, as on every Windows desktop: the preview, sized for the
+// work area, lies within it, under the title bar of the result window it opens over where there is room,
+// and its buttons are whole above the taskbar.
+TEST_F(PrintPreviewTest, LiesWithinTheWorkAreaAboveATaskbar) {
+    if (!testutil::window_manager_running())
+        GTEST_SKIP() << "only a window manager reserves room for a taskbar";
+    const testutil::Taskbar taskbar(72);
+    const ScreenRect area = testutil::work_area();
+    ASSERT_EQ(area.height, testutil::screen_size().y - 72);
+    const MergeResult result = run("orders", 3, 4);
+    wxRect frame;
+    std::vector<wxRect> buttons;
+    in_preview("ru", [&](wxTopLevelWindow*, wxTopLevelWindow* preview) {
+        frame = preview->GetScreenRect();
+        for (auto* b : children_of<wxButton>(preview)) buttons.push_back(b->GetScreenRect());
+        preview->Close();
+    });
+    show_done(result, services());
+    const wxRect work(area.x, area.y, area.width, area.height);
+    EXPECT_TRUE(work.Contains(frame))
+        << "the preview at " << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height;
+    ASSERT_FALSE(buttons.empty());
+    for (const wxRect& b : buttons) EXPECT_TRUE(frame.Contains(b) && work.Contains(b)) << b.y;
+}
+
 TEST_F(PrintPreviewTest, PrintGivesTheSeamTheFileToPrintAndItsLayout) {
     const MergeResult all_new = run("monday", 3, 4);
     const MergeResult some_new = run("tuesday", 5, 4);
@@ -442,6 +467,8 @@ TEST_F(PrintPreviewTest, ClosingTheResultWindowWhileThePreviewIsOpenClosesBoth) 
 }  // namespace
 }  // namespace brenvik
 
+// A screen on which the paging and the zoom stand in one row with the system's padding in their buttons,
+// and a sheet zoomed in still fits across the view: the zoom is read from the sheet's width.
 int main(int argc, char** argv) {
-    return brenvik::testutil::run_gui_tests(argc, argv);
+    return brenvik::testutil::run_gui_tests(argc, argv, "1024x768");
 }

@@ -60,6 +60,7 @@ Controls controls_of(wxTopLevelWindow* win) {
 struct Seen {
     std::string title;
     wxSize size;
+    wxSize outer;
     wxSize content;
     wxSize least;
     wxSize most;
@@ -90,6 +91,7 @@ Seen look_at_newest() {
     seen.win = win;
     seen.title = utf8(win->GetTitle());
     seen.size = win->GetClientSize();
+    seen.outer = win->GetSize();
     seen.content = win->GetSizer()->ComputeFittingClientSize(win);
     seen.least = win->FromDIP(wxSize(420, 150));
     seen.most = win->FromDIP(wxSize(630, 0));
@@ -144,8 +146,7 @@ TEST_F(ProgressWindow, StandsCentredAndFitsItsContentInEitherLanguage) {
         expected.IncTo(seen.content);
         EXPECT_EQ(seen.size, expected);
         EXPECT_LE(seen.size.x, seen.most.x);
-        const wxSize screen = testutil::screen_size();
-        const Position centre = half_rule_position(screen.x, screen.y, seen.size.x, seen.size.y);
+        const Position centre = half_rule_position(testutil::work_area(), seen.outer.x, seen.outer.y);
         EXPECT_EQ(seen.position, wxPoint(centre.x, centre.y));
         EXPECT_FALSE(seen.resizable);
         // Without a record the number of waybills is not known: the count stays blank.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/dcclient.h>
+#include <wx/hyperlink.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -43,6 +44,8 @@ struct Seen {
     std::vector<std::string> buttons;
     std::map<std::string, wxRect> places;  // by button key, in the language shown
     wxSize size;
+    wxSize outer;
+    std::string link;
     wxPoint position;
     bool new_enabled = true;
     int details_x = -1;
@@ -106,6 +109,7 @@ protected:
                                         std::to_string(place.height) + ", needs " + std::to_string(best.x) +
                                         "x" + std::to_string(best.y));
         }
+        for (auto* link : children_of<wxHyperlinkCtrl>(win)) seen.link = utf8(link->GetURL());
         if (labels.size() > 2) seen.details_x = win->ScreenToClient(labels[2]->GetScreenPosition()).x;
         for (auto* b : children_of<wxButton>(win)) seen.buttons.push_back(utf8(b->GetLabel()));
         for (const std::string& key : BUTTON_KEYS) {
@@ -115,6 +119,7 @@ protected:
         }
         if (wxButton* b = button(win, "btn_open_new", lang)) seen.new_enabled = b->IsEnabled();
         seen.size = win->GetClientSize();
+        seen.outer = win->GetSize();
         seen.position = win->GetPosition();
         return seen;
     }
@@ -146,8 +151,7 @@ std::string unwrapped(std::string text) {
 }
 
 void expect_centred(const Seen& seen) {
-    const wxSize screen = testutil::screen_size();
-    const Position centre = half_rule_position(screen.x, screen.y, seen.size.x, seen.size.y);
+    const Position centre = half_rule_position(testutil::work_area(), seen.outer.x, seen.outer.y);
     EXPECT_EQ(seen.position, wxPoint(centre.x, centre.y));
 }
 
@@ -167,7 +171,9 @@ TEST_F(ResultWindow, ShowsTheRunInTheSavedLanguageWithButtonsInAGridOfTwoRowsOfF
         EXPECT_EQ(unwrapped(seen.labels[0]), t("done_title", lang));
         EXPECT_EQ(unwrapped(seen.labels[1]), unwrapped(t("done_hint", lang)));
         EXPECT_EQ(seen.labels[2], build_details(result, lang));
-        EXPECT_EQ(unwrapped(seen.labels[3]), t("telegram_line", lang, {{"url", telegram_url()}}));
+        EXPECT_EQ(unwrapped(seen.labels[3]) + " " + seen.link,
+                  t("telegram_line", lang, {{"url", telegram_url()}}))
+            << "the words, then the chat's address as a link";
         EXPECT_EQ(seen.details_x, 28);
         EXPECT_EQ(seen.buttons, expected_buttons(lang));
         EXPECT_TRUE(seen.new_enabled);

@@ -41,7 +41,9 @@ struct Row {
     int screen_height = WIDE_SCREEN[1];
 
     std::string screen() const { return std::to_string(screen_width) + "x" + std::to_string(screen_height); }
-    bool smallest_screen() const { return screen_width <= 800; }
+    // Screens on which the largest windows give way and scroll a part: at 150 % on 1024x768 too, where
+    // buttons of the system's height leave the result window's details less room.
+    bool smallest_screen() const { return screen_width <= 1024; }
 };
 
 // For the test's name in failure messages.

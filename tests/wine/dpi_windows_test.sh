@@ -39,9 +39,12 @@ shots=$(mktemp -d "${TMPDIR:-/tmp}/brenvik-dpi.XXXXXX")
 failed=()
 
 # Keeps the inside of the shown window as $shots/NAME.png once two looks a moment apart are the same and
-# show more than a background of one colour.
+# show more than a background of one colour. The window is read without the dotted mark of the control
+# that has the keyboard, which OCR takes for a line of text of its own (tests/wine/work_area_test.sh
+# checks the marks).
 screenshot() {
   local name=$1 window left top right bottom crop previous='' now i
+  probe unmark-focus
   window=$(probe buttons | grep -m1 '^window ' || true)
   [[ -n $window ]] || fail "no window for the picture $name"
   read -r _ left top right bottom <<<"$window"

@@ -20,6 +20,19 @@
 //                                 puts TEXT into the first shown edit field of the shown window with
 //                                 exactly this title, as if typed (X's typing loses Cyrillic letters on
 //                                 their way into Wine); status 1 when there is none
+//   window_probe.exe places [TITLE]
+//                                 the work area of the monitor of each shown window titled Brenvik, or TITLE
+//                                 ("area"), then the window with its frame ("frame"), as left top right
+//                                 bottom
+//   window_probe.exe edits [TITLE]
+//                                 one line per shown text box: "edit", whether it has a vertical scroll bar
+//                                 (scroll or plain), its height in pixels and its text's first line
+//   window_probe.exe focus [TITLE]
+//                                 the control that has the keyboard in the window: "focus", its class, for a
+//                                 text box "selected" or "unselected", then its text
+//   window_probe.exe unmark-focus [TITLE]
+//                                 the control that has the keyboard in the window draws itself without its
+//                                 focus mark, as if the keyboard had left it (it stays where it is)
 //   window_probe.exe picker TITLE
 //                                 for the shown window with exactly this title (a file dialog): "window" and
 //                                 its outer rectangle, "work" and the work area of its monitor, then one
@@ -228,6 +241,86 @@ int fill(const std::wstring& title, const std::wstring& text) {
     return 0;
 }
 
+void print_rect(const char* kind, const RECT& r) {
+    std::printf("%s %ld %ld %ld %ld\n", kind, r.left, r.top, r.right, r.bottom);
+}
+
+int list_places(const std::wstring& title) {
+    for (HWND window : shown_windows_titled(title)) {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+        print_rect("area", monitor.rcWork);
+        RECT frame{};
+        GetWindowRect(window, &frame);
+        print_rect("frame", frame);
+    }
+    return 0;
+}
+
+bool is_text_box(HWND control) {
+    const std::wstring kind = class_of(control);
+    return _wcsicmp(kind.c_str(), L"Edit") == 0 || _wcsnicmp(kind.c_str(), L"RichEdit", 8) == 0;
+}
+
+std::string first_line(HWND control) {
+    const auto length = SendMessageW(control, WM_GETTEXTLENGTH, 0, 0);
+    std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1);
+    SendMessageW(control, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+    std::wstring text(buffer.data());
+    return utf8(text.substr(0, text.find_first_of(L"\r\n")));
+}
+
+int list_edits(const std::wstring& title) {
+    for (HWND window : shown_windows_titled(title)) {
+        for (HWND box : shown_controls(window, L"Edit")) {
+            const bool scroll = (GetWindowLongW(box, GWL_STYLE) & WS_VSCROLL) != 0;
+            RECT place{};
+            GetWindowRect(box, &place);
+            std::printf("edit %s %ld %s\n", scroll ? "scroll" : "plain", place.bottom - place.top,
+                        first_line(box).c_str());
+        }
+    }
+    return 0;
+}
+
+// The control of the window that has the keyboard, if any.
+HWND focused_control(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) || !info.hwndFocus)
+        return nullptr;
+    return GetAncestor(info.hwndFocus, GA_ROOT) == window ? info.hwndFocus : nullptr;
+}
+
+int unmark_focus(const std::wstring& title) {
+    for (HWND window : shown_windows_titled(title)) {
+        if (HWND control = focused_control(window)) {
+            SendMessageW(control, WM_KILLFOCUS, 0, 0);
+            RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        }
+    }
+    return 0;
+}
+
+int focus(const std::wstring& title) {
+    for (HWND window : shown_windows_titled(title)) {
+        HWND control = focused_control(window);
+        if (!control) continue;
+        std::string state;
+        if (is_text_box(control)) {
+            DWORD start = 0, end = 0;
+            SendMessageW(control, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                         reinterpret_cast<LPARAM>(&end));
+            state = end > start ? " selected" : " unselected";
+        }
+        std::printf("focus %s%s %s\n", utf8(class_of(control)).c_str(), state.c_str(),
+                    first_line(control).c_str());
+        return 0;
+    }
+    return 1;
+}
+
 int picker(const std::wstring& title) {
     const std::vector<HWND> windows = shown_windows_titled(title);
     if (windows.empty()) return 1;
@@ -306,12 +399,18 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"owner") return owner();
     if (command == L"fill" && argc > 3) return fill(argv[2], argv[3]);
     if (command == L"picker" && argc > 2) return picker(argv[2]);
+    if (command == L"places") return list_places(argc > 2 ? argv[2] : L"Brenvik");
+    if (command == L"edits") return list_edits(argc > 2 ? argv[2] : L"Brenvik");
+    if (command == L"focus") return focus(argc > 2 ? argv[2] : L"Brenvik");
+    if (command == L"unmark-focus") return unmark_focus(argc > 2 ? argv[2] : L"Brenvik");
     if (command == L"dpi") return dpi();
     if (command == L"watch" && argc > 3) return watch(argv[2], _wtoi(argv[3]));
     if (command == L"button-texts" && argc > 2) return button_texts(_wtoi(argv[2]));
     std::fprintf(
         stderr,
         "usage: window_probe.exe buttons [TITLE] | texts [TITLE] | click TEXT [TITLE] | dismiss | owner | "
-        "fill TITLE TEXT | picker TITLE | dpi | watch TITLE SECONDS | button-texts SECONDS\n");
+        "fill TITLE TEXT | picker TITLE | places [TITLE] | edits [TITLE] | focus [TITLE] | unmark-focus "
+        "[TITLE] | "
+        "dpi | watch TITLE SECONDS | button-texts SECONDS\n");
     return 2;
 }
