@@ -35,9 +35,11 @@ for tool in wine xdotool python3; do
     exit $SKIP
   fi
 done
-# A display of the test's own, so that its key presses and windows meet no other test's.
+# A display of the test's own, so that its key presses and windows meet no other test's; 1024x768 unless
+# the test sets `screen` before it sources this file (a test at 144 DPI takes a screen as large as a
+# seller's at 150 %: there the result window is wider than 1024 pixels).
 if [[ -z ${BRENVIK_WINE_DISPLAY:-} ]]; then
-  export BRENVIK_WINE_DISPLAY=1024x768
+  export BRENVIK_WINE_DISPLAY=${screen:-1024x768}
   exec "$here/own_display.sh" "$BRENVIK_WINE_DISPLAY" bash "$0" "$@"
 fi
 
@@ -183,6 +185,32 @@ prepare_prefix() {
       mkdir "$link"
     fi
   done
+}
+
+# Sets the display scaling of the prefix to DPI (96 or 144, Windows' 100 % and 150 %) for the programs
+# started after it. Windows keeps it per user; Wine reads it from there before its own system-wide value.
+set_dpi() {
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1 ||
+    fail "LogPixels could not be set"
+  wineserver -w
+  local given
+  given=$(probe dpi)
+  [[ $given == "$1" ]] || fail "with LogPixels set to $1, Wine gives programs $given DPI"
+}
+
+# Goes on at DPI in the prefix kept for it, made when missing: the work folder's prefix at 96, one beside it
+# at any other DPI, which the tests of the work folder share as they share the first. A prefix changed to
+# another DPI would leave it to the tests after this one.
+use_dpi() {
+  dpi=$1
+  stop_wine
+  export WINEPREFIX=$work/prefix
+  [[ $dpi == 96 ]] || WINEPREFIX+=-$dpi
+  c_drive=$WINEPREFIX/drive_c
+  use_program_folder "$app_win"
+  orders_dir=$(unix_path "$orders_win")
+  prepare_prefix
+  set_dpi "$dpi"
 }
 
 # Copies the built program folder into the prefix and makes the archives the tests use.
@@ -367,6 +395,24 @@ choose_in_picker() {
     sleep 0.2
   done
   fail "the archive picker has no file name field to fill"
+}
+
+# Fails unless every shown window titled TITLE (Brenvik unless given) lies within the work area of its
+# monitor, the part the taskbar leaves; a failure names it WHAT, with the DPI ($dpi) it was at.
+# Usage: check_within WHAT [TITLE]
+check_within() {
+  local what=$1 title=${2:-Brenvik}
+  probe places "$title" | python3 -c '
+import sys
+lines = sys.stdin.read().split()
+values = [int(v) for v in lines if v.lstrip("-").isdigit()]
+if not values:
+    sys.exit("no window")
+for i in range(0, len(values), 8):
+    area, frame = values[i:i + 4], values[i + 4:i + 8]
+    if frame[0] < area[0] or frame[1] < area[1] or frame[2] > area[2] or frame[3] > area[3]:
+        sys.exit(f"the window {frame} reaches past the work area {area}")' ||
+    fail "$what at $dpi DPI: $(probe places "$title")"
 }
 
 # Prints `probe buttons` once the listing shows WINDOWS windows and a button with exactly the text

@@ -21,12 +21,7 @@ source "$(dirname "$0")/common.sh"
 need_catalogue
 
 prepare_prefix
-# Windows keeps the display scaling per user; Wine reads it from there before its own system-wide value.
-wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1 ||
-  fail "LogPixels could not be set"
-wineserver -w
-dpi=$(probe dpi)
-[[ $dpi == 144 ]] || fail "with LogPixels set to 144, Wine gives programs $dpi DPI"
+set_dpi 144
 
 damaged_win='C:\users\Айгерим\Документы\Заказы Kaspi за декабрь\Склад Алматы\накладные_16.12.zip'
 damaged=$(unix_path "$damaged_win")

@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
 # A start without arguments, as from the shortcut: after the workplace check the archive picker asks
-# for the archive, centred in the work area, in the Downloads folder, its filter «ZIP-архивы (*.zip)»;
-# closed without a choice, the program ends with status 0 and writes nothing. Started again, the archive
-# is chosen in the picker and the layout in the layout choice window, whose buttons hold their texts;
-# the merge follows, and the result window ends the run with status 0. The next picker, in Kazakh, opens
-# in the folder of that archive, its filter «ZIP-мұрағаттар (*.zip)».
+# for the archive; closed without a choice, the program ends with status 0 and writes nothing. At 96 and
+# 144 DPI, in Russian and in Kazakh, the picker stands centred in the work area with its filter
+# «ZIP-архивы (*.zip)» / «ZIP-мұрағаттар (*.zip)», and opens in the Downloads folder before any archive
+# was merged; the archive is then chosen in it and the layout in the layout choice window, whose buttons
+# hold their texts, the merge follows and the result window ends the run with status 0; the next picker,
+# in the other language, opens in the folder of that archive. The language that finds the Downloads at
+# 96 DPI finds the archive's folder at 144.
+screen=1920x1080
 source "$(dirname "$0")/common.sh"
 
-prepare_prefix
+# No archive merged before: the settings hold the language $1 alone.
+forget_archives() {
+  rm -f "$(local_app_data)/Brenvik/data/settings.json"
+  save_language "$1"
+}
+
+use_dpi 96
 install_program
-# No archive merged before: the settings hold the language alone.
-rm -f "$(local_app_data)/Brenvik/data/settings.json"
-save_language
+forget_archives ru
 wine reg delete 'HKCU\Software\Classes\SystemFileAssociations\.zip\shell\MergeBrenvik' /f >/dev/null 2>&1 || true
 
 # Fails unless the picker titled $1 stands centred in its work area and offers the filter $2.
@@ -52,31 +59,47 @@ written=("$orders_dir"/*_Brenvik_*.pdf)
 # The workplace check ran before the picker.
 check_menu
 
-# No archive merged yet: the picker opens in the Downloads folder.
-downloads=$(unix_path "$(wine cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r')\Downloads")
-[[ -d $downloads ]] || fail "the prefix has no Downloads folder at $downloads"
-cp "$orders_dir/накладные 16.12.zip" "$downloads/загрузка.zip"
-start_program
-check_picker_folder 'Выберите ZIP-архив с накладными' 'загрузка.zip'
-rm -f "$downloads/загрузка.zip"
+# By language: the picker's title and filter, the layout button and the result window's language button.
+declare -A words=(
+  [ru]='Выберите ZIP-архив с накладными|ZIP-архивы (*.zip)|4 на лист (2x2)|Сменить язык'
+  [kk]='Жүкқұжаттары бар ZIP-мұрағатты таңдаңыз|ZIP-мұрағаттар (*.zip)|Параққа 4 (2x2)|Тілді ауыстыру'
+)
+for dpi in 96 144; do
+  languages=(ru kk)
+  [[ $dpi == 96 ]] || languages=(kk ru)
+  use_dpi $dpi
+  install_program
+  IFS='|' read -r title filter layout change <<<"${words[${languages[0]}]}"
+  forget_archives "${languages[0]}"
 
-start_program
-choose_in_picker 'Выберите ZIP-архив с накладными' "$orders_win\\накладные 16.12.zip"
-check_buttons "the layout choice window" "$(buttons_when_shown 1 '4 на лист (2x2)')"
-probe click '4 на лист (2x2)' || fail "the layout button could not be pressed"
-check_buttons "the result window" "$(buttons_when_shown 1 'Сменить язык')"
-close_window "$(wait_window Brenvik)"
-status=$(wait_program)
-[[ $status == 0 ]] || fail "the merge from the interactive start ended with status $status"
-out="$orders_dir/накладные 16.12_Brenvik_MERGED_4up.pdf"
-[[ -f $out ]] || fail "no merged file $out after the interactive start"
-sheets=$(grep -a -c -E '/Type ?/Page([^s]|$)' "$out" || true)
-[[ $sheets == 10 ]] || fail "the merged file has $sheets sheets, 10 expected"
+  # No archive merged yet: the picker opens in the Downloads folder.
+  downloads=$(unix_path "$(wine cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r')\Downloads")
+  [[ -d $downloads ]] || fail "the prefix has no Downloads folder at $downloads"
+  cp "$orders_dir/накладные 16.12.zip" "$downloads/загрузка.zip"
+  start_program
+  check_picker "$title" "$filter"
+  check_picker_folder "$title" 'загрузка.zip'
+  rm -f "$downloads/загрузка.zip"
 
-save_language kk
-start_program
-check_picker 'Жүкқұжаттары бар ZIP-мұрағатты таңдаңыз' 'ZIP-мұрағаттар (*.zip)'
-check_picker_folder 'Жүкқұжаттары бар ZIP-мұрағатты таңдаңыз' 'накладные 16.12.zip'
-echo "PASS: a start without arguments showed the archive picker, centred, in the downloads, ended with" \
-  "status 0 and wrote nothing; started again, the chosen archive was merged in the chosen layout; the next" \
-  "picker opened in that archive's folder, in Kazakh"
+  start_program
+  choose_in_picker "$title" "$orders_win\\накладные 16.12.zip"
+  check_buttons "the layout choice window at $dpi DPI" "$(buttons_when_shown 1 "$layout")"
+  probe click "$layout" || fail "the layout button could not be pressed"
+  check_buttons "the result window at $dpi DPI" "$(buttons_when_shown 1 "$change")"
+  close_window "$(wait_window Brenvik)"
+  status=$(wait_program)
+  [[ $status == 0 ]] || fail "the merge from the interactive start at $dpi DPI ended with status $status"
+  out="$orders_dir/накладные 16.12_Brenvik_MERGED_4up.pdf"
+  [[ -f $out ]] || fail "no merged file $out after the interactive start"
+  sheets=$(grep -a -c -E '/Type ?/Page([^s]|$)' "$out" || true)
+  [[ $sheets == 10 ]] || fail "the merged file has $sheets sheets, 10 expected"
+
+  IFS='|' read -r title filter _ <<<"${words[${languages[1]}]}"
+  save_language "${languages[1]}"
+  start_program
+  check_picker "$title" "$filter"
+  check_picker_folder "$title" 'накладные 16.12.zip'
+done
+echo "PASS: a start without arguments showed the archive picker and, closed, ended with status 0 and wrote" \
+  "nothing; at 96 and 144 DPI, in both languages, the picker stood centred with its filter, in the downloads" \
+  "and then in the folder of the archive merged in the layout chosen"

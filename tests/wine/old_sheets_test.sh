@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Deleting old sheets from the result window: the question names them, a long name broken at its
 # separators, never inside a word; after «Да» a box says how many went to the Recycle Bin and which file
-# stayed and why: one held open by another program. In Russian, then in Kazakh.
+# stayed and why: one held open by another program. At 96 and 144 DPI, in Russian, then in Kazakh.
+screen=1920x1080
 source "$(dirname "$0")/common.sh"
 
-prepare_prefix
-install_program
 # Sheets of an earlier run, five days old, beside the archive: one with a name too long for a line.
 long_name='Заказы_магазина_Айгерим_на_шестнадцатое_декабря_Brenvik_NEW_MERGED_4up.pdf'
 held_name='открытый_Brenvik_MERGED.pdf'
@@ -64,16 +63,22 @@ sys.exit(0 if name.replace(" ", "") in "".join(lines).replace(" ", "") else 1)
 PY
 }
 
-tidy_up ru "Удалить PDF старше 3 дней" "Да" "Закрыть"
-printf 'The question:\n%s\nThe report:\n%s\n' "$question" "$report"
-check_breaks
-[[ $report == *"Перемещено в корзину файлов: 2."* ]] || fail "Russian: the report does not count the two sheets: $report"
-[[ $report == *"$held_name — открыт в другой программе"* ]] ||
-  fail "Russian: the report does not name the held sheet and why: $report"
-
-tidy_up kk "3 күннен ескі PDF-ті жою" "Иә" "Жабу"
-check_breaks
-[[ $report == *"Себетке жылжытылған файлдар: 2."* ]] || fail "Kazakh: the report does not count the two sheets: $report"
-[[ $report == *"$held_name — басқа бағдарламада ашық"* ]] ||
-  fail "Kazakh: the report does not name the held sheet and why: $report"
-echo "PASS: the old sheets went to the Recycle Bin and the report said so and named the one held open, in both languages"
+# By language: the tidy button, yes, close, then the report's count and the held sheet's line.
+declare -A words=(
+  [ru]="Удалить PDF старше 3 дней|Да|Закрыть|Перемещено в корзину файлов: 2.|$held_name — открыт в другой программе"
+  [kk]="3 күннен ескі PDF-ті жою|Иә|Жабу|Себетке жылжытылған файлдар: 2.|$held_name — басқа бағдарламада ашық"
+)
+for dpi in 96 144; do
+  use_dpi $dpi
+  install_program
+  for lang in ru kk; do
+    IFS='|' read -r tidy yes close counted held <<<"${words[$lang]}"
+    tidy_up "$lang" "$tidy" "$yes" "$close"
+    printf '%s at %s DPI, the question:\n%s\nThe report:\n%s\n' "$lang" $dpi "$question" "$report"
+    check_breaks
+    [[ $report == *"$counted"* ]] || fail "$lang at $dpi DPI: the report does not count the two sheets: $report"
+    [[ $report == *"$held"* ]] || fail "$lang at $dpi DPI: the report does not name the held sheet and why: $report"
+  done
+done
+echo "PASS: at 96 and 144 DPI the old sheets went to the Recycle Bin and the report said so and named the one" \
+  "held open, in both languages"

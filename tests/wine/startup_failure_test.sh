@@ -3,7 +3,9 @@
 # program has no console on Windows, so the failure is shown in a message box in the system's language
 # and kept in the error log with the system's own message; the program ends with status 1.
 # Then a start whose PDF library cannot be made ready: its line on standard output and status 10 as
-# ever, and a message box in the saved language and an entry in the error log as well.
+# ever, and a message box in the saved language within the work area and an entry in the error log as
+# well, at 96 and 144 DPI, in Russian and in Kazakh.
+screen=1920x1080
 source "$(dirname "$0")/common.sh"
 
 prepare_prefix
@@ -47,22 +49,30 @@ echo "PASS: a language that cannot be saved at the first start is shown in a mes
 # The PDF library that cannot be made ready: the program's start-up step and its report, in a program
 # built with an allocator that has no memory, standing in the program folder as Brenvik.exe. The line on
 # standard output and the status stay; the seller sees the box, in the saved language, and the log has it.
-install_program
-rm -rf "$(local_app_data)/Brenvik"
-save_language kk
-cp "$windows_build/pdf_library_helper.exe" "$app_dir/$exe_name"
-start_program
-wait_for_text MuPDF
-[[ $shown == *"ERROR: MuPDF could not be started"* ]] || fail "no box with the library's line: $shown"
-[[ $shown == *"Бағдарлама жұмысын бастай алмайды"* ]] ||
-  fail "the box is not in the saved language (Kazakh): $shown"
-[[ $(probe owner) == "owner none" ]] || fail "the failure was not shown in a message box of its own: $(probe owner)"
-probe dismiss || fail "the message box could not be answered"
-status=$(wait_program)
-[[ $status == 10 ]] || fail "the start without a PDF library ended with status $status, 10 expected"
-tr -d '\r' <"$work/program.out" | grep -qx 'ERROR: MuPDF could not be started: no memory for its context' ||
-  fail "the line on standard output is missing: $(cat "$work/program.out")"
-log=$app_dir/logs/error.log
-grep -q 'Title: Не удалось запустить программу' "$log" || fail "no start-up entry in the log: $(cat "$log")"
-grep -qF 'ERROR: MuPDF could not be started' "$log" || fail "the log lacks the library's line: $(cat "$log")"
-echo "PASS: a PDF library that cannot be made ready is printed, shown in Kazakh, logged, status 10"
+declare -A opening=([ru]="Программа не может начать работу" [kk]="Бағдарлама жұмысын бастай алмайды")
+for dpi in 96 144; do
+  use_dpi $dpi
+  install_program
+  cp "$windows_build/pdf_library_helper.exe" "$app_dir/$exe_name"
+  log=$app_dir/logs/error.log
+  for lang in ru kk; do
+    rm -rf "$(local_app_data)/Brenvik" "$log"
+    save_language $lang
+    start_program
+    wait_for_text MuPDF
+    [[ $shown == *"ERROR: MuPDF could not be started"* ]] || fail "$lang at $dpi DPI: no box with the library's line: $shown"
+    [[ $shown == *"${opening[$lang]}"* ]] || fail "$lang at $dpi DPI: the box is not in the saved language: $shown"
+    [[ $(probe owner) == "owner none" ]] ||
+      fail "$lang at $dpi DPI: the failure was not shown in a message box of its own: $(probe owner)"
+    check_within "$lang: the start-up failure's box"
+    probe dismiss || fail "$lang at $dpi DPI: the message box could not be answered"
+    status=$(wait_program)
+    [[ $status == 10 ]] || fail "$lang at $dpi DPI: the start without a PDF library ended with status $status, 10 expected"
+    tr -d '\r' <"$work/program.out" | grep -qx 'ERROR: MuPDF could not be started: no memory for its context' ||
+      fail "$lang at $dpi DPI: the line on standard output is missing: $(cat "$work/program.out")"
+    grep -q 'Title: Не удалось запустить программу' "$log" || fail "no start-up entry in the log: $(cat "$log")"
+    grep -qF 'ERROR: MuPDF could not be started' "$log" || fail "the log lacks the library's line: $(cat "$log")"
+  done
+done
+echo "PASS: at 96 and 144 DPI a PDF library that cannot be made ready is printed, shown in Russian and in" \
+  "Kazakh, logged, status 10"

@@ -50,22 +50,6 @@ use_taskbar() {
   fail "openbox does not leave the taskbar of $height pixels out of the work area: $(xprop -root _NET_WORKAREA)"
 }
 
-# Fails unless every shown window titled TITLE (Brenvik unless given) lies within its work area.
-check_within() {
-  local what=$1 title=${2:-Brenvik}
-  probe places "$title" | python3 -c '
-import sys
-lines = sys.stdin.read().split()
-values = [int(v) for v in lines if v.lstrip("-").isdigit()]
-if not values:
-    sys.exit("no window")
-for i in range(0, len(values), 8):
-    area, frame = values[i:i + 4], values[i + 4:i + 8]
-    if frame[0] < area[0] or frame[1] < area[1] or frame[2] > area[2] or frame[3] > area[3]:
-        sys.exit(f"the window {frame} reaches past the work area {area}")' ||
-    fail "$what at $dpi DPI: $(probe places "$title")"
-}
-
 # Fails unless every button of a `probe buttons` listing is HEIGHT pixels high.
 check_heights() {
   local what=$1 height=$2 listing=$3
@@ -99,10 +83,7 @@ for dpi in 96 144; do
   lang=$([[ $dpi == 96 ]] && echo ru || echo kk)
   height=$((dpi == 96 ? 23 : 35))
   use_taskbar $((dpi == 96 ? 48 : 72))
-  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1 ||
-    fail "LogPixels could not be set"
-  wineserver -w
-  [[ $(probe dpi) == "$dpi" ]] || fail "with LogPixels set to $dpi, Wine gives programs $(probe dpi) DPI"
+  set_dpi $dpi
   install_program
   save_language "$lang"
   python3 -c 'import sys; open(sys.argv[1], "wb").write(b"PK\x03\x04" + bytes(range(256)) * 8)' \
