@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/window_messages.h"
+
 namespace brenvik {
 
 namespace {
@@ -39,8 +41,10 @@ constexpr std::chrono::milliseconds PLACE_LIMIT(1000);
 // A window that never reaches the screen (one placed wholly off it) must not hold the program up.
 constexpr std::chrono::seconds PAINT_LIMIT(3);
 
-// Handles the pending events of drawing, sizing and placing windows, none of the user's input.
+// Handles the pending events of drawing, sizing and placing windows, none of the user's input, which
+// stays queued for the window's own loop.
 void handle_drawing_events() {
+    if (platform::handle_drawing_messages()) return;
     if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
         loop->YieldFor(wxEVT_CATEGORY_UI);
         return;

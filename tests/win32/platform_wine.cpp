@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "foundation/settings.h"
 #include "foundation/trace.h"
@@ -23,6 +24,7 @@
 #include "platform/ui_language.h"
 #include "platform/utf8_path.h"
 #include "platform/win32_text.h"
+#include "platform/window_messages.h"
 
 namespace fs = std::filesystem;
 using namespace brenvik;
@@ -346,6 +348,41 @@ TEST(WindowsShell, APageOfTheProgramFolderBecomesAFileAddress) {
         file_url(utf8_to_path("C:\\users\\Айгерим\\Мои накладные\\help\\Instruction.html")),
         "file:///C:/users/%D0%90%D0%B9%D0%B3%D0%B5%D1%80%D0%B8%D0%BC/"
         "%D0%9C%D0%BE%D0%B8%20%D0%BD%D0%B0%D0%BA%D0%BB%D0%B0%D0%B4%D0%BD%D1%8B%D0%B5/help/Instruction.html");
+}
+
+// The messages a window of the test's own is given, in order.
+std::vector<UINT> given_messages;
+
+LRESULT CALLBACK note_message(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_LBUTTONDOWN || message == WM_KEYDOWN || message == WM_COMMAND)
+        given_messages.push_back(message);
+    return ::DefWindowProcW(window, message, w, l);
+}
+
+// A click, a key press and a command (as a button sends it) that come while a window is being drawn wait
+// for the window's own loop, each still for that window: handling the drawing takes none of them.
+TEST(WindowsWindowMessages, DrawingLeavesClicksKeysAndCommandsQueuedForTheirWindowInOrder) {
+    WNDCLASSW kind{};
+    kind.lpfnWndProc = note_message;
+    kind.hInstance = ::GetModuleHandleW(nullptr);
+    kind.lpszClassName = L"BrenvikNotesMessages";
+    ASSERT_NE(::RegisterClassW(&kind), 0);
+    // A window for messages alone, which needs no display.
+    HWND window = ::CreateWindowExW(0, kind.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    kind.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    given_messages.clear();
+    const std::vector<UINT> sent = {WM_LBUTTONDOWN, WM_KEYDOWN, WM_COMMAND};
+    for (UINT message : sent) ASSERT_TRUE(::PostMessageW(window, message, 0, 0));
+
+    EXPECT_TRUE(handle_drawing_messages());
+    EXPECT_TRUE(given_messages.empty());
+
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+    EXPECT_EQ(given_messages, sent);
+    ::DestroyWindow(window);
+    ::UnregisterClassW(kind.lpszClassName, kind.hInstance);
 }
 
 __attribute__((noinline)) void throw_deep_inside() {
