@@ -299,7 +299,16 @@ need_catalogue() {
 catalogue() { "$BRENVIK_WINDOW_GALLERY" text "$@"; }
 
 # Runs window_probe.exe, which looks at and presses the program's windows from inside Wine.
-probe() { wine "$windows_build/window_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
+# Its own answers end with status 0, 1 (nothing found) or 2 (usage); any other status is Wine's or a
+# crash, which is said with the last lines Wine wrote, and returned.
+probe() {
+  local status=0
+  wine "$windows_build/window_probe.exe" "$@" 2>"$work/probe.err" | tr -d '\r' || status=$?
+  if ((status > 2)); then
+    echo "window_probe.exe $1 ended with status $status: $(tail -n 5 "$work/probe.err")" >&2
+  fi
+  return $status
+}
 
 # Waits until `probe click TEXT` finds its button, then presses it.
 press() {
