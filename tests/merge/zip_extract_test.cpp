@@ -361,9 +361,18 @@ struct FailureCase {
     std::string title;
     std::vector<RawZipEntry> entries;
     FailureKind kind;
-    std::vector<std::string> files;  // "*" stands for the archive's path
+    std::vector<std::string> files;
     int code;
 };
+
+// Unpacks an archive of the case's entries written at `zip` and checks the failure it ends in.
+void expect_failure(const fs::path& zip, const fs::path& dest, const FailureCase& c) {
+    make_raw_zip(zip, c.entries);
+    JobFailure e = failure_of(zip, dest);
+    EXPECT_EQ(e.kind(), c.kind) << c.title;
+    EXPECT_THAT(e.files(), ElementsAreArray(c.files)) << c.title;
+    EXPECT_THAT(e.original(), StartsWith(reader_text(c.code))) << c.title;
+}
 
 TEST_F(ExtractZip, ReaderFailuresAreClassifiedWithTheReadersMessage) {
     const std::string archive = path_to_utf8(zip_);
@@ -400,11 +409,7 @@ TEST_F(ExtractZip, ReaderFailuresAreClassifiedWithTheReadersMessage) {
          ZIP_ER_CRC},
     };
     for (const auto& c : cases) {
-        make_raw_zip(zip_, c.entries);
-        JobFailure e = failure_of(zip_, dest_);
-        EXPECT_EQ(e.kind(), c.kind) << c.title;
-        EXPECT_THAT(e.files(), ElementsAreArray(c.files)) << c.title;
-        EXPECT_THAT(e.original(), StartsWith(reader_text(c.code))) << c.title;
+        expect_failure(zip_, dest_, c);
     }
 }
 
@@ -427,11 +432,7 @@ TEST_F(ExtractZip, FailuresInsideAnArchiveNameItAndItsMembers) {
             make_raw_zip(work_ / "crc.zip", {{"b.pdf", "data", 0, 0, 0x12345678u}});
             c.entries = {{"crc.zip", testutil::read_file(work_ / "crc.zip")}};
         }
-        make_raw_zip(zip_, c.entries);
-        JobFailure e = failure_of(zip_, dest_);
-        EXPECT_EQ(e.kind(), c.kind) << c.title;
-        EXPECT_THAT(e.files(), ElementsAreArray(c.files)) << c.title;
-        EXPECT_THAT(e.original(), StartsWith(reader_text(c.code))) << c.title;
+        expect_failure(zip_, dest_, c);
     }
 }
 

@@ -10,12 +10,9 @@
 # Linux windows' test covers the result without new waybills).
 
 # A screen as large as a seller's at 150 %: at 144 DPI the result window is wider than 1024 pixels.
-if [[ -z ${BRENVIK_WINE_DISPLAY:-} ]]; then
-  export BRENVIK_WINE_DISPLAY=1920x1080
-  exec "$(dirname "$0")/own_display.sh" "$BRENVIK_WINE_DISPLAY" bash "$0" "$@"
-fi
+screen=1920x1080
 # The DPI is set in a Wine prefix of this test's own, so that it reaches no other test.
-set -- "$1" "$2/dpi-144"
+[[ $2 == */dpi-144 ]] || set -- "$1" "$2/dpi-144"
 source "$(dirname "$0")/common.sh"
 
 need_catalogue

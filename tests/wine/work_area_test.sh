@@ -6,11 +6,8 @@
 # window and pressed there; buttons are as high as Windows draws them (23 and 35 pixels); the error
 # window's text boxes have a scroll bar only when their text does not fit, and Tab shows where the
 # keyboard is (a text box reached with it has its text selected) and reaches the result window's link.
-if [[ -z ${BRENVIK_WINE_DISPLAY:-} ]]; then
-  export BRENVIK_WINE_DISPLAY=1920x1080
-  exec "$(dirname "$0")/own_display.sh" "$BRENVIK_WINE_DISPLAY" bash "$0" "$@"
-fi
-set -- "$1" "$2/work-area"
+screen=1920x1080
+[[ $2 == */work-area ]] || set -- "$1" "$2/work-area"
 source "$(dirname "$0")/common.sh"
 
 need_catalogue
