@@ -91,7 +91,8 @@ protected:
 
     testutil::TempDir dir;
     fs::path app = dir / "app";
-    fs::path work = dir / "work";
+    // The archive waits in the home folder's Downloads, where a browser saves it.
+    fs::path work = dir / "home" / "Downloads";
     pid_t pid = 0;
     std::optional<std::string> old_home;
 };
@@ -213,11 +214,16 @@ TEST_F(ProgramRun, WithoutArgumentsAClosedPickerEndsQuietlyWithZero) {
     EXPECT_FALSE(fs::exists(app / "waybill_history.csv"));
 }
 
-// The picker answered by typing the archive's path; then the layout choice window.
+// The picker answered by typing the path of the archive, which lies in the home folder, as "~/..."; then
+// the layout choice window. The file dialog completes what is typed: at a part that several folders
+// begin with (the /tmp/brenvik-... folders of other tests running beside this one) it opens a list of
+// them that takes the keys typed next, and the path arrived cut. Below the test's own home every part
+// typed is the only one it begins.
 std::optional<WindowInfo> pick_archive(pid_t pid, const fs::path& archive) {
     const std::optional<WindowInfo> picker = testutil::wait_for_window(pid, t("choose_zip", "ru"));
     if (!picker) return std::nullopt;
-    testutil::type_into(picker->id, archive.string());
+    const fs::path home = std::getenv("HOME");
+    testutil::type_into(picker->id, "~/" + archive.lexically_relative(home).string());
     testutil::press_key(picker->id, "Return");
     return testutil::wait_for_window(pid, "Brenvik");
 }
