@@ -150,6 +150,22 @@ std::string unwrapped(std::string text) {
     return text;
 }
 
+// Whether `shown` is `built` with lines broken where the label wraps them: at a blank, which goes, or
+// inside a path too long for a line, where nothing goes. How often depends on how long the paths are.
+bool wrapped_from(const std::string& shown, const std::string& built) {
+    std::size_t i = 0, j = 0;
+    while (i < shown.size()) {
+        if (j < built.size() && (shown[i] == built[j] || (shown[i] == '\n' && built[j] == ' '))) {
+            ++i, ++j;
+        } else if (shown[i] == '\n') {
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return j == built.size();
+}
+
 void expect_centred(const Seen& seen) {
     const Position centre = half_rule_position(testutil::work_area(), seen.outer.x, seen.outer.y);
     EXPECT_EQ(seen.position, wxPoint(centre.x, centre.y));
@@ -170,7 +186,7 @@ TEST_F(ResultWindow, ShowsTheRunInTheSavedLanguageWithButtonsInAGridOfTwoRowsOfF
         ASSERT_EQ(seen.labels.size(), 4u);
         EXPECT_EQ(unwrapped(seen.labels[0]), t("done_title", lang));
         EXPECT_EQ(unwrapped(seen.labels[1]), unwrapped(t("done_hint", lang)));
-        EXPECT_EQ(seen.labels[2], build_details(result, lang));
+        EXPECT_TRUE(wrapped_from(seen.labels[2], build_details(result, lang))) << seen.labels[2];
         EXPECT_EQ(unwrapped(seen.labels[3]) + " " + seen.link,
                   t("telegram_line", lang, {{"url", telegram_url()}}))
             << "the words, then the chat's address as a link";
@@ -270,7 +286,7 @@ TEST_F(ResultWindow, ChangingTheLanguageSavesItRewritesTheMenuAndRelabelsAtTheSa
     EXPECT_EQ(after.buttons, expected_buttons("kk"));
     ASSERT_EQ(after.labels.size(), 4u);
     EXPECT_EQ(unwrapped(after.labels[0]), t("done_title", "kk"));
-    EXPECT_EQ(after.labels[2], build_details(result, "kk"));
+    EXPECT_TRUE(wrapped_from(after.labels[2], build_details(result, "kk"))) << after.labels[2];
     EXPECT_EQ(after.size, before.size);
     expect_centred(after);
     ASSERT_EQ(dialogs.boxes.size(), 1u);

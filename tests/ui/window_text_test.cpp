@@ -76,7 +76,8 @@ std::vector<std::string> texts_shown_whole(const Row& row) {
     return texts;
 }
 
-// The gallery, stopped when the test ends however it ends.
+// The gallery, stopped when the test ends however it ends. Stopped by a signal, it cannot remove the
+// folders it made, so it makes them in one of the test's (its temporary folder), removed after it.
 class Gallery {
 public:
     // The gallery beside this test program, built with it.
@@ -84,7 +85,8 @@ public:
 
     Gallery(const Row& row) {
         setenv("GDK_DPI_SCALE", row.percent == 150 ? "1.5" : "1", 1);
-        pid_ = testutil::spawn_process({gallery_program().string(), row.window, row.lang});
+        pid_ = testutil::spawn_process(
+            {"env", "TMPDIR=" + folders_.path().string(), gallery_program().string(), row.window, row.lang});
     }
     ~Gallery() { testutil::stop_process(pid_); }
     Gallery(const Gallery&) = delete;
@@ -92,6 +94,7 @@ public:
     pid_t pid() const { return pid_; }
 
 private:
+    testutil::TempDir folders_;  // declared first: removed once the gallery has ended
     pid_t pid_ = 0;
 };
 

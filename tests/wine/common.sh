@@ -300,11 +300,11 @@ catalogue() { "$BRENVIK_WINDOW_GALLERY" text "$@"; }
 
 # Runs window_probe.exe, which looks at and presses the program's windows from inside Wine.
 # Its own answers end with status 0, 1 (nothing found) or 2 (usage); any other status is Wine's or a
-# crash, which is said with the last lines Wine wrote, and returned.
+# crash. Either is said with the last lines Wine wrote when it wrote any, and returned.
 probe() {
   local status=0
   wine "$windows_build/window_probe.exe" "$@" 2>"$work/probe.err" | tr -d '\r' || status=$?
-  if ((status > 2)); then
+  if ((status > 2)) || { ((status != 0)) && [[ -s $work/probe.err ]]; }; then
     echo "window_probe.exe $1 ended with status $status: $(tail -n 5 "$work/probe.err")" >&2
   fi
   return $status
