@@ -7,7 +7,9 @@
 #include <objidl.h>
 #include <shlobj.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace brenvik::platform {
 namespace {
@@ -38,6 +40,7 @@ public:
     ComPtr(const ComPtr&) = delete;
     ComPtr& operator=(const ComPtr&) = delete;
     T* operator->() const { return p_; }
+    T* get() const { return p_; }
     void** out() { return reinterpret_cast<void**>(&p_); }
 
 private:
@@ -48,6 +51,20 @@ void check(HRESULT hr, const std::filesystem::path& file, const char* step) {
     if (FAILED(hr))
         throw std::runtime_error("The shortcut " + path_to_utf8(file) + " could not be saved (" + step +
                                  "): " + system_message(static_cast<DWORD>(hr)));
+}
+
+// Another program may read a shortcut for a moment after it was written, without sharing it for writing
+// (the shell, a virus scanner; under Wine its menu builder): saving over it is then refused as a sharing
+// violation, and tried again for a while.
+HRESULT save_when_free(IPersistFile* persist, const std::filesystem::path& file) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (;;) {
+        const HRESULT hr = persist->Save(file.c_str(), TRUE);
+        const bool held = hr == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION) ||
+                          hr == HRESULT_FROM_WIN32(ERROR_LOCK_VIOLATION) || hr == STG_E_SHAREVIOLATION;
+        if (!held || std::chrono::steady_clock::now() >= give_up) return hr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 class ShellLinkWriter final : public ShortcutWriter {
@@ -63,7 +80,7 @@ public:
         check(link->SetDescription(widen(shortcut.description).c_str()), file, "description");
         ComPtr<IPersistFile> persist;
         check(link->QueryInterface(IID_IPersistFile, persist.out()), file, "file interface");
-        check(persist->Save(file.c_str(), TRUE), file, "save");
+        check(save_when_free(persist.get(), file), file, "save");
     }
 };
 

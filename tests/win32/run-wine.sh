@@ -5,8 +5,10 @@ set -eu
 wine=$1
 export WINEPREFIX=$2
 shift 2
-# Headless and quiet: no Mono or Gecko installer prompts, no debug channels.
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Headless and quiet: no Mono or Gecko installer prompts, no debug channels. No menu builder either: for
+# each shortcut saved it reads the file a moment later (a test removing it then meets a sharing violation)
+# and writes menu entries into the machine's own home.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Wine maps Unix file names through the locale's character set; the Cyrillic program folder needs UTF-8.
 export LC_ALL="${BRENVIK_WINE_LOCALE:-C.UTF-8}"
 if [ "$1" = --init ]; then

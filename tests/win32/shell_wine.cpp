@@ -7,8 +7,10 @@
 #include <objidl.h>
 #include <shlobj.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "common/unicode_text.h"
 #include "foundation/settings.h"
@@ -212,6 +214,24 @@ TEST_F(Shortcuts, ShortcutsOfAnotherLanguageAndTargetAreSavedOver) {
         EXPECT_EQ(shortcut.target, platform::executable_path());
         EXPECT_EQ(shortcut.description, "Brenvik — Kaspi жүкқұжаттарын біріктіру");
     }
+}
+
+TEST_F(Shortcuts, AShortcutAnotherProgramReadsForAMomentIsSavedOverOnceItIsLetGo) {
+    ASSERT_TRUE(make_shortcuts());
+    // Held as a reader that does not share writing holds it (the shell, a virus scanner).
+    const HANDLE held = ::CreateFileW(files()[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::thread reader([held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        ::CloseHandle(held);
+    });
+    write_language(data_dir(), "kk");
+    const bool saved = make_shortcuts();
+    reader.join();
+    EXPECT_TRUE(saved);
+    EXPECT_FALSE(fs::exists(folder_ / "logs" / "error.log"));
+    EXPECT_EQ(read_shortcut(files()[0]).description, "Brenvik — Kaspi жүкқұжаттарын біріктіру");
 }
 
 TEST_F(Shortcuts, AFolderThatCannotTakeTheShortcutIsLoggedOnce) {

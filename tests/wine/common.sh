@@ -43,7 +43,9 @@ if [[ -z ${BRENVIK_WINE_DISPLAY:-} ]]; then
   exec "$here/own_display.sh" "$BRENVIK_WINE_DISPLAY" bash "$0" "$@"
 fi
 
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's menu builder is off: for each shortcut the program saves it would write menu entries into the
+# machine's own home.
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export LANG=C.UTF-8
 c_drive=$WINEPREFIX/drive_c
 # The Unix path of a path on drive C: of the prefix.
