@@ -219,8 +219,8 @@ TEST_F(Shortcuts, ShortcutsOfAnotherLanguageAndTargetAreSavedOver) {
 TEST_F(Shortcuts, AShortcutAnotherProgramReadsForAMomentIsSavedOverOnceItIsLetGo) {
     ASSERT_TRUE(make_shortcuts());
     // Held as a reader that does not share writing holds it (the shell, a virus scanner).
-    const HANDLE held = ::CreateFileW(files()[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE held = ::CreateFileW(files()[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     std::thread reader([held] {
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
