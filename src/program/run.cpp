@@ -96,10 +96,8 @@ MergeResult run_job(const std::filesystem::path& zip_path, int nup, RunSteps& st
     return job.get();
 }
 
-// The layout choice offers the layout of the last run first. Losing that costs the seller one key press,
-// never the run.
-// What the next start offers first: the layout and the archive's folder. A settings file that cannot be
-// written only loses the offer.
+// What the next start offers first: the last run's layout in the layout choice, its archive's folder in
+// the picker. A settings file that cannot be written costs the seller a key press, never the run.
 void remember_run(int nup, const std::filesystem::path& archive) {
     try {
         write_last_layout(data_dir(), nup);
